@@ -312,6 +312,8 @@ void TFormCanComport::StartUp()
         const QString version = QStringLiteral("Version: %1").arg(QStringLiteral(ORVANE_VERSION));
         fPages.diagnostics.LabelVersionDiagnostics->setText(version);
         fPages.selectPrimaryMode.LabelVersionSelectMode->setText(version);
+        fPages.runGate.LabelVersionRunGate->setText(version);
+        fPages.runDryMaterial.LabelVersionRunDry->setText(version);
         // 15. The technician's desktop goes while the program runs.
         fServices->EndShell();
         fPageControl->show();

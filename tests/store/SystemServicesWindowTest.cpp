@@ -87,6 +87,13 @@ TEST_F(ServicesWindow, OnThePanelStartUpChecksTheOverlayEndsTheDesktopAndShutDow
     EXPECT_FALSE(support->isHidden());
 
     form.TimerStartupTimer();
+    // The build's version where a pilot or support looks for it.
+    for (const char* name : {"LabelVersionDiagnostics", "LabelVersionSelectMode", "LabelVersionRunGate",
+                             "LabelVersionRunDry"}) {
+        QLabel* version = form.findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(nullptr, version) << name;
+        EXPECT_EQ(QStringLiteral("Version: 7.0.3.110"), version->text()) << name;
+    }
     EXPECT_EQ("findmnt -no FSTYPE /\n"
               "systemctl start orvane-overlay-enable.service\n"
               "systemctl --no-block stop orvane-shell.service\n",
