@@ -11,6 +11,7 @@ ORVANE_PACKAGES=(
   udev usbutils
   xvfb xdotool qt6-qpa-plugins
   locales  # source of the decimal-comma locale the number-format tests compile
+  dpkg-dev file  # the Debian package: its library dependencies, and its test
 )
 
 orvane_install_missing() {

@@ -3,6 +3,7 @@
 #include "tests/support/FactoryHome.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -19,7 +20,9 @@ namespace orv::test {
 AppProcess::AppProcess(const std::string& iniDir, const std::string& portsDir, const std::string& display)
 {
     fOutputPath = fTemp.File("orvane.out");
-    const std::string binary = BinaryDir() + "/orvane";
+    // ORVANE_APP names another build of the program (an installed package's).
+    const char* other = std::getenv("ORVANE_APP");
+    const std::string binary = other && *other ? std::string(other) : BinaryDir() + "/orvane";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;

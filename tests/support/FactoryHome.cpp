@@ -13,9 +13,10 @@ std::string BinaryDir()
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
-void SeedFactoryHome(const std::string& dir, int primaryMode, int controllerPort, int navPort)
+void SeedFactoryHome(const std::string& dir, int primaryMode, int controllerPort, int navPort,
+                     const std::string& factoryDir)
 {
-    for (const auto& f : std::filesystem::directory_iterator(BinaryDir() + "/factory"))
+    for (const auto& f : std::filesystem::directory_iterator(factoryDir.empty() ? BinaryDir() + "/factory" : factoryDir))
         std::filesystem::copy(f.path(), dir + "/" + f.path().filename().string(),
                               std::filesystem::copy_options::overwrite_existing);
     TMemIniFile settings(dir + "/LastSelectedPreset.ini");
