@@ -325,7 +325,7 @@ TEST(IniPowerCut, AKilledSaveLeavesTheOldOrTheNewStampedFileNeverAnOlderBackup)
     std::mt19937 rng(std::random_device{}());
     test::TempDir home;
     home.Write("Tank.ini", "[Tank]\r\nVersion=0\r\n[Security]\r\nFileID=88888888\r\n");
-    for (int trial = 0; trial < 30; ++trial) {
+    for (int trial = 0; trial < 100; ++trial) {
         int acks[2];
         ASSERT_EQ(0, ::pipe(acks));
         const int before = std::stoi(VersionOf(home.Read("Tank.ini")));
