@@ -49,6 +49,9 @@ struct TAccountingFigures {
     int32_t editorPosition = 0;
     // Normal or cleanup material has been dispersed in this job.
     bool materialDispersed = false;
+    // The figures were read from the settings file: until then a save would
+    // wipe the job kept there.
+    bool restored = false;
 
     // N and C: everything dispersed in the job so far.
     double NormalDispersedTotal() const { return normalAmount + presentTankDispersed; }
