@@ -216,6 +216,8 @@ bool TMsgDecoding::Match(std::string_view line)
 
 bool TMsgDecoding::Decode(std::string_view line)
 {
+    fOutcome = TDecodeOutcome::None;
+    fRefusal.clear();
     if (fCurrentId < 0)
         return false;
     if (!fTokens)
@@ -230,18 +232,22 @@ bool TMsgDecoding::Decode(std::string_view line)
     if (terminated) {
         // The line must end in the terminator and exactly two checksum characters.
         const size_t n = fTokens->Count();
+        fOutcome = TDecodeOutcome::NoChecksum;
         if (n < 3)
             return false;
         const size_t star = n - 2;
         if (fWork[fTokens->TokenStart(star)] != fCurrentDef.terminator || fTokens->TokenIsDelimiter(n - 1) ||
             fTokens->TokenLength(n - 1) != 2)
             return false;
+        fOutcome = TDecodeOutcome::ChecksumMismatch;
         if (fCurrentDef.verifier && !fCurrentDef.verifier(line, fTokens->TokenStart(star) + 1))
             return false;
     }
 
     FillFields();
-    return OnDecoded();
+    const bool decoded = OnDecoded();
+    fOutcome = decoded ? TDecodeOutcome::Decoded : TDecodeOutcome::Refused;
+    return decoded;
 }
 
 void TMsgDecoding::FillFields()

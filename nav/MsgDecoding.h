@@ -53,6 +53,15 @@ struct TFieldDef {
     bool stored = false;     // set by the last decode of its sentence
 };
 
+// What became of the last line given to Decode.
+enum class TDecodeOutcome : uint8_t {
+    None,             // nothing decoded yet, or no sentence type selected
+    Decoded,          // fields filled and hooks run
+    NoChecksum,       // the line does not end in the terminator and two characters
+    ChecksumMismatch, // the verifier refused the checksum
+    Refused,          // the derived decoder refused the values (see RefusalReason)
+};
+
 // Table-driven decoding of line-oriented sentences: the owner registers which
 // fields of which sentence type go into which of its variables; Match picks
 // the sentence type of a line and Decode fills the variables, then runs the
@@ -86,6 +95,9 @@ public:
     bool Decode(std::string_view line);
 
     int CurrentMessageId() const { return fCurrentId; }
+    // Why the last Decode returned what it did; the field tools report it per line.
+    TDecodeOutcome LastOutcome() const { return fOutcome; }
+    const std::string& RefusalReason() const { return fRefusal; }
     const TSentenceDef* CurrentSentence() const { return fCurrentId >= 0 ? &fCurrentDef : nullptr; }
     bool Registered(int messageId) const;
     // Whether the last decode stored a value into this field (it was present and converted).
@@ -101,6 +113,8 @@ protected:
     // Derived decoders compute their values first, then call the base, which
     // fires OnDecode. False rejects the sentence (Decode then returns false).
     virtual bool OnDecoded();
+    // A derived OnDecoded that returns false names its reason first.
+    void SetRefusal(std::string reason) { fRefusal = std::move(reason); }
 
 private:
     void AddFieldDef(int messageId, TFieldSlot destination, TFieldKind kind, int fieldIndex, int maxLength,
@@ -115,6 +129,8 @@ private:
     std::string fWork; // the line being decoded; the tokenizer cuts it in place
     int fCurrentId = -1;
     TSentenceDef fCurrentDef{};
+    TDecodeOutcome fOutcome = TDecodeOutcome::None;
+    std::string fRefusal;
     TGPSFix* fFix = nullptr;
 };
 

@@ -78,6 +78,7 @@ bool OrvDecoding::OnDecoded()
     // rather than half taken, and the lines around it are still read.
     if (channel1 > kMaxWord || gateStatus > kMaxWord) {
         Log("Decoding Error: %s", "$ORV field out of range for a 16-bit channel");
+        SetRefusal("field out of range for a 16-bit channel");
         return false;
     }
     fBlock.runState = static_cast<int32_t>(std::min<int64_t>(runState, INT32_MAX));

@@ -12,6 +12,7 @@ ORVANE_PACKAGES=(
   xvfb xdotool qt6-qpa-plugins
   locales  # source of the decimal-comma locale the number-format tests compile
   dpkg-dev file  # the Debian package: its library dependencies, and its test
+  gpsd-clients  # gpsdecode: orvane-decode's speeds are checked against it
 )
 
 orvane_install_missing() {
