@@ -87,6 +87,7 @@ const TField kFields[] = {
     BOOL_FIELD("fault", Fault),
     BOOL_FIELD("hardstop", HardStop),
     BOOL_FIELD("foam", FoamOut),
+    BOOL_FIELD("foamfault", FoamFault),
     BOOL_FIELD("pumps", PumpsOn),
     STORED_BOOL("highspeed", HighSpeedSolenoids),
     BOOL_FIELD("timer", TimerMode),
@@ -320,7 +321,9 @@ void TControllerBoard::OnControlMessage(const TSimCanFrame& frame, std::vector<T
     auto& s = fState;
     s.SetPoint = frame.Word(0);
     s.ControlMode = frame.Data[2];
-    s.FoamOut = frame.Data[3] != 0;
+    // A board with a foam fault never switches its pump output.
+    if (!s.FoamFault)
+        s.FoamOut = frame.Data[3] != 0;
     const uint8_t mask = frame.Data[7];
     if (mask & 0x01)
         s.TimerMode = frame.Data[4] != 0;

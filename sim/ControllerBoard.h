@@ -25,6 +25,7 @@ struct TBoardState {
     bool Fault = false;
     bool HardStop = false;
     bool FoamOut = false;
+    bool FoamFault = false;       // ignores the foam bit of the Control Message
     bool PumpsOn = false;
     // The gate itself: its speed under the valve and the ends of its travel
     // (the sensor reads 0..1023). Pushing against the open end is reported

@@ -74,10 +74,27 @@ std::string DoSilence(TSimulator& sim, const TArgs& a) { return Switch(sim, a, &
 std::string DoGarbage(TSimulator& sim, const TArgs& a) { return Switch(sim, a, &TSimulator::SetGarbage, "garbage"); }
 std::string DoStall(TSimulator& sim, const TArgs& a) { return Switch(sim, a, &TSimulator::SetStall, "stall"); }
 
+// `board * FIELD VALUE`: every board at once, as one switch wired to both
+// boards of a dual gate.
+std::string DoEveryBoard(TSimulator& sim, const TArgs& a)
+{
+    if (a.size() != 4)
+        return Error("usage: board * FIELD VALUE");
+    if (sim.Bus().Boards().empty())
+        return Error("no board on the bus");
+    std::string error;
+    for (TControllerBoard& board : sim.Bus().Boards())
+        if (!board.SetField(a[2], a[3], error))
+            return Error(error);
+    return "OK board * " + a[2] + " " + a[3];
+}
+
 std::string DoBoard(TSimulator& sim, const TArgs& a)
 {
     if (a.size() != 4 && a.size() != 3)
         return Error("usage: board N FIELD VALUE, or board N FIELD to show it");
+    if (a[1] == "*")
+        return DoEveryBoard(sim, a);
     char* end = nullptr;
     const long n = std::strtol(a[1].c_str(), &end, 10);
     TControllerBoard* board = (end && *end == '\0' && !a[1].empty()) ? sim.Bus().Board(int(n)) : nullptr;
@@ -157,7 +174,7 @@ const TCommand kCommands[] = {
     {"silence", "silence on|off", [](TSimulator& s, const TArgs& a, const std::string&) { return DoSilence(s, a); }},
     {"garbage", "garbage on|off", [](TSimulator& s, const TArgs& a, const std::string&) { return DoGarbage(s, a); }},
     {"stall", "stall on|off", [](TSimulator& s, const TArgs& a, const std::string&) { return DoStall(s, a); }},
-    {"board", "board N FIELD [VALUE]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoBoard(s, a); }},
+    {"board", "board N|* FIELD [VALUE]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoBoard(s, a); }},
     {"statusrate", "statusrate HZ", [](TSimulator& s, const TArgs& a, const std::string&) { return DoStatusRate(s, a); }},
     {"channel", "channel N TEXT", [](TSimulator& s, const TArgs& a, const std::string& r) {
          return DoChannel(s, a, r.substr(std::min(r.size(), r.find_first_not_of(' ', r.find(' ')))));

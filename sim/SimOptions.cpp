@@ -144,7 +144,8 @@ Commands:
   garbage on|off              send / stop line noise between the answers
   stall on|off                stop / resume reading the port
   board N FIELD VALUE         set a board's state: pilot, armed, cancontrol,
-                              fault, hardstop, foam, pumps, highspeed, timer,
+                              fault, hardstop, foam, foamfault (ignore the foam
+                              bit), pumps, highspeed, timer,
                               multi, pwmenabled, potnormal (on|off); delay, mode,
                               position, setpoint, pot, speed, travelmin,
                               travelmax, max, min, inner, outer, pwmfrequency,
@@ -152,6 +153,7 @@ Commands:
                               pumpdelay, dryseal, sealmode, address (numbers);
                               firmware (up to 8 characters)
   board N FIELD               show one field (also target, moving, stopreached)
+  board * FIELD VALUE         set it on every board (one pilot switch on both)
   statusrate HZ               periodic "Status: " and "Current: " per second (0 off)
   channel N TEXT              GPIO board: TEXT arrives on serial channel N (1..4)
   raw HEX                     write these bytes to the port as they are

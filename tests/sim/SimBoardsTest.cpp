@@ -138,3 +138,35 @@ TEST(SimBoards, RequestsForSettingsAreAnsweredByEachBoard)
 }
 
 } // namespace
+
+// One pilot switch wired to both boards of a dual gate.
+TEST(SimBoards, StarSetsTheFieldOfEveryBoard)
+{
+    SimProcess sim({"--link", "usbcan", "--boards", "2"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    EXPECT_EQ(sim.Command("board * pilot on"), "OK board * pilot on");
+    EXPECT_EQ(sim.Command("board 1 pilot"), "OK board 1 pilot on");
+    EXPECT_EQ(sim.Command("board 2 pilot"), "OK board 2 pilot on");
+    EXPECT_EQ(sim.Command("board * pilot off"), "OK board * pilot off");
+    EXPECT_EQ(sim.Command("board 2 pilot"), "OK board 2 pilot off");
+    EXPECT_EQ(sim.Command("board * pilot maybe"), "ERROR bad value \"maybe\" for pilot");
+    EXPECT_EQ(sim.Command("board * pilot"), "ERROR usage: board * FIELD VALUE");
+}
+
+// A board with a foam fault takes the Control Message but not its foam bit.
+TEST(SimBoards, FoamFaultIgnoresTheFoamBit)
+{
+    SimProcess sim({"--link", "serial"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    PtyClient port(sim.PortPath(0));
+    ASSERT_EQ(sim.Command("board 0 foamfault on"), "OK board 0 foamfault on");
+    // Set point 1000, foam bit (D3) on.
+    port.Write(Line("@01,E8,03,00,01,00,00,00,00,") + kStatusRequest);
+    const std::string off = Line("#03,F4,01,00,00,00,00,00,00,");
+    EXPECT_EQ(port.Read(off.size() + 30).substr(0, off.size()), off);
+    EXPECT_EQ(sim.Command("board 0 foam"), "OK board 0 foam off");
+    ASSERT_EQ(sim.Command("board 0 foamfault off"), "OK board 0 foamfault off");
+    port.Write(Line("@01,E8,03,00,01,00,00,00,00,") + kStatusRequest);
+    port.Read(off.size() + 30); // answered: the message was taken
+    EXPECT_EQ(sim.Command("board 0 foam"), "OK board 0 foam on");
+}
