@@ -12,9 +12,12 @@
 #include "store/IniFile.h"
 #include "store/IniPaths.h"
 #include "store/Log.h"
+#include "ui/EntryKinds.h"
 #include "ui/UnitFormat.h"
+#include "ui/Units.h"
 
-#include <QInputDialog>
+#include <cmath>
+
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -210,29 +213,135 @@ void TFormModeHost::ToggleLight(int light)
         fForm.fLights->Toggle(light);
 }
 
-bool TFormModeHost::EditValue(const std::string& title, double& value)
+namespace {
+
+std::string EditorSection(int primaryMode)
 {
-    return EditNumber(title, value, 3);
+    return Format("Controller Settings for Mode:%d", primaryMode);
 }
 
-bool TFormModeHost::EditNumber(const std::string& title, double& value, int decimals)
+// The number as the entry opens on it: the step's decimals, or as many as
+// the value needs (at most three) without a step.
+std::string EntryText(double value, double step)
 {
-    QInputDialog dialog(&fForm);
-    dialog.setObjectName(QStringLiteral("DlgNumEdit"));
-    dialog.setWindowTitle(QString::fromStdString(title));
-    dialog.setLabelText(QString::fromStdString(title));
-    dialog.setInputMode(QInputDialog::DoubleInput);
-    // Ranges are the caller's to judge, so that it can say what was wrong.
-    dialog.setDoubleRange(-1e9, 1e9);
-    dialog.setDoubleDecimals(decimals);
-    dialog.setDoubleValue(value);
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    if (ok)
-        value = dialog.doubleValue();
-    // A key still held must not act on the window behind.
-    if (fForm.fFocusSink)
-        fForm.fFocusSink->setFocus();
-    return ok;
+    if (!std::isfinite(value))
+        value = 0;
+    if (step >= 1)
+        return Format("%.0f", value);
+    if (step > 0)
+        return Format(Format("%%.%df", ComputeRounding(step).decimalPlaces), value);
+    std::string t = Format("%.3f", value);
+    while (!t.empty() && t.back() == '0')
+        t.pop_back();
+    if (!t.empty() && t.back() == '.')
+        t.pop_back();
+    return t;
+}
+
+} // namespace
+
+TEditorPreference TFormModeHost::EditorPreference() const
+{
+    const TMemIniFile* ini = fForm.fSettingsIni.get();
+    if (!ini)
+        return TEditorPreference();
+    const int64_t set = ini->ReadInteger(EditorSection(fForm.PrimaryMode()), "ScrollingEditorSet",
+                                         TEditorPreference::kInitial);
+    return TEditorPreference(set >= 0 && set <= 0xFFFF ? static_cast<uint16_t>(set) : TEditorPreference::kInitial);
+}
+
+void TFormModeHost::StoreEditorPreference(const TEditorPreference& preference)
+{
+    TMemIniFile* ini = fForm.fSettingsIni.get();
+    if (!ini || EditorPreference().Set() == preference.Set())
+        return;
+    ini->WriteInteger(EditorSection(fForm.PrimaryMode()), "ScrollingEditorSet", preference.Set());
+    SaveSettingsIni();
+}
+
+std::string TFormModeHost::EntryUnits(int kind) const
+{
+    if (!fForm.fCoordConvert)
+        return {};
+    const TDisplayUnits& units = fForm.fCoordConvert->Units();
+    switch (kind) {
+    case 0:
+        return DisplayRateUnit(fForm.PrimaryMode() != pmFireGate, units).label;
+    case 1:
+        return ImperialLength(units) ? "ft" : "m";
+    case 9:
+        return ComputeDisplayFactors(units).speedLabel;
+    default:
+        return {};
+    }
+}
+
+bool TFormModeHost::EditEntry(const TEntryRequest& request, std::string& result)
+{
+    if (!fEntry)
+        fEntry = std::make_unique<TNumericEntry>(&fForm, [this] {
+            if (fForm.fFocusSink)
+                fForm.fFocusSink->setFocus();
+        });
+    TEditorPreference preference = EditorPreference();
+    // The mode may change while the dialog is open: the choice is kept for
+    // the mode it was opened in.
+    const int mode = fForm.PrimaryMode();
+    const TEntryAnswer answer = fEntry->Run(request, preference);
+    if (fForm.PrimaryMode() == mode)
+        StoreEditorPreference(preference);
+    if (!answer.ok)
+        return false;
+    result = Trim(answer.result);
+    return true;
+}
+
+bool TFormModeHost::EditValue(const std::string& title, double& value)
+{
+    const TDisplayUnits* units = fForm.fCoordConvert ? &fForm.fCoordConvert->Units() : nullptr;
+    const TEntryKind* k = FindEntryKind(title, fForm.PrimaryMode() == pmFireGate);
+    TEntryRequest r;
+    r.title = title;
+    r.kind = k ? k->kind : kOtherEntryKind;
+    if (k) {
+        bool imperial = false;
+        if (units && k->stepUnit == suLength)
+            imperial = ImperialLength(*units);
+        else if (units && k->stepUnit == suArea)
+            imperial = units->area == 0;
+        else if (units && k->stepUnit == suQuantity)
+            imperial = units->volume != 2;
+        r.step = imperial ? k->imperialStep : k->metricStep;
+        r.minimumWholeDigits = k->wholeDigits;
+    }
+    r.text = EntryText(value, r.step);
+    r.units = EntryUnits(r.kind);
+    std::string result;
+    if (!EditEntry(r, result))
+        return false;
+    double v = 0;
+    if (!TryStrToFloat(result, v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool TFormModeHost::EditSetting(const std::string& title, double& value, int wholeDigits)
+{
+    TEntryRequest r;
+    r.title = title;
+    r.kind = kSettingEntryKind;
+    r.step = 1;
+    r.minimumWholeDigits = wholeDigits;
+    r.text = EntryText(value, 1);
+    std::string result;
+    if (!EditEntry(r, result))
+        return false;
+    double v = 0;
+    if (!TryStrToFloat(result, v))
+        return false;
+    value = v;
+    return true;
 }
 
 void TFormModeHost::UpdateUnitLabels()

@@ -1,5 +1,8 @@
 #pragma once
 #include "app/ModeHost.h"
+#include "ui/NumericEntry.h"
+
+#include <memory>
 
 namespace orv {
 
@@ -48,17 +51,25 @@ public:
     void ShutDownClick() override;
     void SetScreenBrightness(int value) override;
 
-    // The window's one numeric entry: title, value in and out, decimals
-    // shown; false when cancelled. The keypad entry dialog comes later; until
-    // then a plain number box (object name "DlgNumEdit") stands in for it.
-    bool EditNumber(const std::string& title, double& value, int decimals);
+    // The window's one numeric entry (TDlgNumEdit): the editor the kind of
+    // value last closed on, remembered in "ScrollingEditorSet" of the mode's
+    // section. The result text, without blanks; false when cancelled.
+    bool EditEntry(const TEntryRequest& request, std::string& result);
+    // A controller setting (kind 11, whole numbers): title "%s (%d..%d)".
+    bool EditSetting(const std::string& title, double& value, int wholeDigits);
+    // The editor preference of the primary mode in use.
+    TEditorPreference EditorPreference() const;
     // The quantity unit label of the mode state, from the primary mode and
     // the display units: after the units were loaded or a volume unit chosen,
     // and at every mode set.
     void UpdateUnitLabels();
 
 private:
+    void StoreEditorPreference(const TEditorPreference& preference);
+    std::string EntryUnits(int kind) const;
+
     TFormCanComport& fForm;
+    std::unique_ptr<TNumericEntry> fEntry;
 };
 
 } // namespace orv

@@ -73,9 +73,9 @@ void TFormCanComport::CreatePageObjects()
     fConfigSettingsPage = std::make_unique<TConfigurationSettingsPage>(
         fPages.configuration, *fSettings, [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); });
     // Settings are whole numbers, entered through the window's one numeric entry.
-    fConfigSettingsPage->SetNumericEntry([this](const QString& title, double start, int) -> std::optional<double> {
+    fConfigSettingsPage->SetNumericEntry([this](const QString& title, double start, int wholeDigits) -> std::optional<double> {
         double value = start;
-        if (!fModeHost->EditNumber(title.toStdString(), value, 0))
+        if (!fModeHost->EditSetting(title.toStdString(), value, wholeDigits))
             return std::nullopt;
         return value;
     });

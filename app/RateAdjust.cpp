@@ -261,6 +261,9 @@ void TRateAdjust::RateValueClick()
     double value = variable ? fState.quantities->MaxVariableRate() * factor : fState.preset->AppRate();
     if (!fHost.EditValue(variable ? "Max of Variable Application Rate" : "Application Rate", value))
         return;
+    // What the entry was opened on may have been made anew meanwhile.
+    if (!fState.preset || !fState.quantities)
+        return;
     if (variable) {
         if (factor > 0)
             fState.quantities->SetMaxVariableRate(static_cast<float>(value / factor));
@@ -276,7 +279,7 @@ void TRateAdjust::SwathValueClick()
     if (!fState.preset)
         return;
     double value = fState.preset->SwathWidth();
-    if (!fHost.EditValue("Default Swath Width", value))
+    if (!fHost.EditValue("Default Swath Width", value) || !fState.preset)
         return;
     fState.preset->SetSwathWidth(value);
     RecomputeOpening();
@@ -358,11 +361,15 @@ void TRateAdjust::FixedSpeedClick()
 {
     if (fState.primaryMode != pmSimpleDry || !fState.quantities)
         return;
-    TCalculatedQuantities& q = *fState.quantities;
     const TDisplayFactors f = ComputeDisplayFactors(fHost.DisplayUnits());
-    double value = q.FixedSpeed() * f.speed;
+    double value = fState.quantities->FixedSpeed() * f.speed;
     if (!fHost.EditValue("Fixed App Speed", value) || f.speed <= 0)
         return;
+    // The timers and run events went on while the entry was open: a mode
+    // change meanwhile made new quantities (or none).
+    if (fState.primaryMode != pmSimpleDry || !fState.quantities)
+        return;
+    TCalculatedQuantities& q = *fState.quantities;
     q.SetFixedSpeed(static_cast<float>(value / f.speed));
     ShowFixedTarget();
     ShowSimpleCaptions();

@@ -1,20 +1,22 @@
 #pragma once
 // Small helpers for driving the pages of the real window against orvane-sim:
 // finding a control by name, clicking it, answering the window's numeric
-// entry, and reading a board's field from the simulator.
+// entry with touches, and reading a board's field from the simulator.
 #include "app/FormCanComport.h"
 #include "tests/app/WindowWithSim.h"
+#include "ui/DlgNumEdit.h"
 #include "ui/PageTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QInputDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -48,24 +50,60 @@ struct TEntrySeen {
     double start = 0;
 };
 
-// Answers the next numeric entry the window opens: the value typed and
-// confirmed, or a cancel (nullopt). Call right before the touch that opens it;
-// the answer runs inside the entry's own event loop.
+// The window's numeric entry, when it is the open modal dialog.
+inline TDlgNumEdit* OpenEntry()
+{
+    auto* dialog = qobject_cast<TDlgNumEdit*>(QApplication::activeModalWidget());
+    return dialog && dialog->objectName() == QLatin1String("DlgNumEdit") ? dialog : nullptr;
+}
+
+// A touch on one of the entry's buttons.
+inline bool TouchEntry(TDlgNumEdit* dialog, const char* name)
+{
+    auto* b = dialog ? dialog->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+    if (!b || !b->isVisible() || !b->isEnabled())
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    return true;
+}
+
+// Types a number on the entry's number pad (switching to it when the wheel
+// is shown); the pad keeps the decimals of the text it opened on.
+inline void TypeOnPad(TDlgNumEdit* dialog, double value)
+{
+    if (dialog->EditorShown() != TEditor::Pad)
+        TouchEntry(dialog, "bsButtonToggleEditor");
+    std::string digits = QString::number(std::abs(value), 'f', 6).toStdString();
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
+    if (!digits.empty() && digits.back() == '.')
+        digits.pop_back();
+    for (char c : digits)
+        TouchEntry(dialog, c == '.' ? "bsButtonPadPoint" : (std::string("bsButtonPad") + c).c_str());
+}
+
+// Answers the next numeric entry the window opens: the value typed on its
+// number pad and confirmed there, or a cancel (nullopt) with the X of the
+// editor shown. Call right before the touch that opens it; the answer runs
+// inside the entry's own event loop.
 inline void AnswerEntry(std::optional<double> value, TEntrySeen& seen)
 {
     seen = TEntrySeen{};
     QTimer::singleShot(0, qApp, [value, &seen] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != QLatin1String("DlgNumEdit"))
+        TDlgNumEdit* dialog = OpenEntry();
+        if (!dialog)
             return;
         seen.opened = true;
-        seen.title = dialog->labelText().toStdString();
-        seen.start = dialog->doubleValue();
+        seen.title = dialog->Title();
+        seen.start = QString::fromStdString(dialog->Model().StartText()).trimmed().toDouble();
         if (value) {
-            dialog->setDoubleValue(*value);
-            dialog->accept();
+            TypeOnPad(dialog, *value);
+            TouchEntry(dialog, "bsButtonPadCheck");
+        } else if (dialog->EditorShown() == TEditor::Pad) {
+            TouchEntry(dialog, "bsButtonPadX");
         } else {
-            dialog->reject();
+            TouchEntry(dialog, "bsButtonLeftChoice");
+            TouchEntry(dialog, "bsButtonLeftX");
         }
     });
 }
