@@ -180,6 +180,16 @@ void TTank::SetState(uint8_t state)
     fLastSave = TGPSClock::Instance().Ticks();
 }
 
+// Every drop, the first of a load or a later part, starts the model from a
+// small flow: switched on it has none, and below 10 cm of water it would never
+// find one again.
+void TTank::SeedModel()
+{
+    fQ->Model().SetModelFlow(1000);
+    fQ->Model().SetSmoothedChange(0);
+    fQ->Model().SetSimulatedTime(TGPSClock::Instance().Ticks());
+}
+
 void TTank::HandlePilotSwitch()
 {
     if (!fIO.pilotSwitchReported)
@@ -266,9 +276,7 @@ void TTank::StepTankStateMachine(int board)
             break;
         }
         SetState(k != split_none ? tks_dropping_SplitOne : tks_dropping_SplitZero);
-        fQ->Model().SetModelFlow(1000);
-        fQ->Model().SetSmoothedChange(0);
-        fQ->Model().SetSimulatedTime(TGPSClock::Instance().Ticks());
+        SeedModel();
         fSwitchTime = TGPSClock::Instance().Ticks();
         fSplitTime = 0;
         SetFlowBlocked(false);
@@ -304,6 +312,7 @@ void TTank::StepTankStateMachine(int board)
         SetFlowBlocked(!s);
         if (s) {
             SetState(tks_dropping_SplitZero);
+            SeedModel();
             volume = ModelVolume(board);
         }
         break;
@@ -346,6 +355,8 @@ void TTank::StepTankStateMachine(int board)
                 SetState(state == tks_Stopped_SplitMore ? static_cast<uint8_t>(tks_dropping_SplitMore)
                                                         : static_cast<uint8_t>(state + 1));
             }
+            if (ModelRunsIn(fQ->TankState()))
+                SeedModel();
             volume = ModelVolume(board);
         }
         break;
@@ -438,8 +449,8 @@ double TTank::UsePresentAsCapacity()
         p->SetFullTank(f.presentFullTank);
     if (f.presentFullTank == 0 || fQ->TankRemaining() < 0.2 * f.presentFullTank)
         fLoadComplete = true;
-    f.capacity = std::max(f.presentFullTank, fMinimumCapacity);
-    fMinimumCapacity = f.capacity / 4;
+    f.capacity = std::max(f.presentFullTank, f.minimumCapacity);
+    f.minimumCapacity = f.capacity / 4;
     f.lastFullTank = f.capacity;
     return f.capacity;
 }
@@ -481,12 +492,12 @@ void TTank::CloseLoadAndFill()
     }
     const bool dispersed = f.normalAmount > 0 || f.cleanupAmount > 0 || fSnapshot.dispersed > 0 ||
                            fSnapshot.cleanupDispersed > 0;
-    if (fLoadComplete && (dispersed || fPendingLoad)) {
+    if (fLoadComplete && (dispersed || f.pendingLoad)) {
         f.runningTotalLoaded += f.presentFullTank;
         f.runningLoadCount += 1;
         f.loadCount += 1;
         f.lastFullTank = f.presentFullTank;
-        fPendingLoad = false;
+        f.pendingLoad = false;
     }
     f.presentTankDispersed = 0;
     f.presentTankCleanupDispersed = 0;
@@ -528,7 +539,7 @@ void TTank::RefreshFullTank(double presetFullTank)
         return;
     TAccountingFigures& f = fQ->Figures();
     f.capacity = presetFullTank > 0 && Finite(presetFullTank) ? presetFullTank : kDefaultCapacity;
-    fMinimumCapacity = f.capacity / 4;
+    f.minimumCapacity = f.capacity / 4;
 }
 
 void TTank::SetLevelFromRemaining()

@@ -128,9 +128,6 @@ public:
     double LoadAtFill() const { return fLoadAtFill; }
     double SwitchTime() const { return static_cast<double>(fSwitchTime); }
 
-    // A new job: the next fill counts a load even without material dispersed.
-    void SetPendingLoad(bool on) { fPendingLoad = on; }
-
     // Foam hook of a fill and a mode change.
     std::function<void()> onFoamReset;
 
@@ -143,6 +140,7 @@ private:
     double Leakage() const;
     void SetFlowBlocked(bool blocked);
     void SetState(uint8_t state);
+    void SeedModel();
     double ModelVolume(int board);
     void SplitCheck(int board);
     void ClearBoards();
@@ -162,9 +160,7 @@ private:
 
     double fSplitReference = 0;
     double fLoadAtFill = 0;
-    double fMinimumCapacity = 0;
     bool fLoadComplete = false;
-    bool fPendingLoad = false;
     bool fBadFullLogged = false;
     struct {
         double fullTank = 0, capacity = 0, dispersed = 0, cleanupDispersed = 0;

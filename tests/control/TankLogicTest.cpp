@@ -286,6 +286,37 @@ TEST_F(TankTest, SplitInHalfStopsAtHalfPlusTheClosingAllowanceThenRunsToEmpty)
     EXPECT_EQ(2, Count("Firegate Iteration De-Activated"));
 }
 
+// The second part of a small load starts below the model's 10 cm: it must
+// still flow and empty the tank.
+TEST_F(TankTest, APartStartingLowInTheTankStillEmptiesIt)
+{
+    Fill(200);
+    tank->SetSplitType(split_half);
+    reported[0] = true;
+    int ticks = 0;
+    while (q->TankState() != tks_stopping_SplitOne && ticks++ < 2000) {
+        GateFollows(50);
+        Tick();
+    }
+    ASSERT_EQ(tks_stopping_SplitOne, q->TankState());
+    for (int i = 0; i < 10; ++i) { // the gate takes a while to close
+        opening.fill(50);
+        Tick();
+    }
+    opening.fill(0);
+    Tick();
+    ASSERT_EQ(tks_Stopped_SplitOne, q->TankState());
+    ASSERT_LT(q->Model().TankLevel(), 10);
+    reported[0] = false;
+    Tick();
+    reported[0] = true;
+    while (q->TankState() != tks_empty && ticks++ < 4000) {
+        GateFollows(50);
+        Tick();
+    }
+    EXPECT_EQ(tks_empty, q->TankState()) << q->TankRemaining() << " L left";
+}
+
 TEST_F(TankTest, SplitInQuartersStopsThreeTimesAndLeavesTheFourthPartAlone)
 {
     Fill(1000);
