@@ -1,4 +1,5 @@
 #include "app/FormCanComport.h"
+#include "link/CanTrace.h"
 
 #include "app/HubRestart.h"
 #include "app/IdleThread.h"
@@ -120,6 +121,8 @@ void TFormCanComport::FormCreate()
         return model ? model->LinkKindForLog() : -1;
     });
     SetLogHook([writer = fLogWriter.get()](const std::string& m) { writer->Write(m); });
+    // The CAN traffic trace, before any link exists.
+    StartCanTraceFromSettings();
 
     // 8. Screen layout from the screen size.
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(640, 480);
@@ -539,6 +542,7 @@ void TFormCanComport::FormDestroy()
     fCoordConvert.reset();
     fUsbWatch.reset();
     fIdleThread.reset();
+    StopCanTrace();
     SetLogHook(nullptr);
 }
 

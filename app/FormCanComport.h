@@ -37,6 +37,7 @@ class TReceiversPage;
 class TRunPagesView;
 class TSetCardIdPage;
 class TStatusPage;
+class TTankPages;
 class THubRestart;
 class TIndicatorLights;
 class TINIBacker;
@@ -64,6 +65,11 @@ public:
     void DoingService(uint8_t mode);
     uint8_t PageMode() const { return fPageMode; }
     void SaveModeSettings();
+    // The tank, drop and foaming parts of the fire gate: their mode hooks,
+    // then the pages (once the primary modes exist).
+    void InstallTankHooks(struct TModeHooks& hooks);
+    void CreateTankPages();
+    TTankPages* TankPages() const { return fTankPages.get(); }
 
     // Button handlers of the diagnostics page.
     void bsButtonCloseToDiagnosticsClick();
@@ -234,6 +240,8 @@ private:
     std::unique_ptr<TRunPagesView> fRunView;
     std::unique_ptr<TFormModeHost> fModeHost;
     std::unique_ptr<TModeController> fModes;
+    // After the primary modes: it works on their state.
+    std::unique_ptr<TTankPages> fTankPages;
     std::unique_ptr<TStatusPage> fStatusPage;
     std::unique_ptr<TSetCardIdPage> fCardPage;
     std::unique_ptr<TConfigurationSettingsPage> fConfigSettingsPage;

@@ -2,6 +2,8 @@
 // diagnostics box and waits.
 #include "app/FormCanComport.h"
 
+#include "app/pages/TankPages.h"
+
 #include "app/HubRestart.h"
 #include "app/ModeController.h"
 #include "nav/GpsSource.h"
@@ -362,6 +364,8 @@ void TFormCanComport::TimerFoamingTimer()
     TBusyScope busy(fBusy, fTimerFoaming);
     if (busy.WasBusy())
         return;
+    if (fTankPages)
+        fTankPages->FoamTimerTick();
 }
 
 void TFormCanComport::TimerCycleTestTimer()

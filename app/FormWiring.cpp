@@ -13,6 +13,7 @@
 #include "app/pages/RunPagesView.h"
 #include "app/pages/SetCardIdPage.h"
 #include "app/pages/StatusPage.h"
+#include "app/pages/TankPages.h"
 #include "device/ControllerSettings.h"
 #include "device/OrvaneVEDOController.h"
 #include "nav/CoordConvert.h"
@@ -64,7 +65,9 @@ void TFormCanComport::CreatePageObjects()
     fModeHost = std::make_unique<TFormModeHost>(*this);
     TModeHooks modeHooks;
     modeHooks.updateUnitLabels = [this] { fModeHost->UpdateUnitLabels(); };
+    InstallTankHooks(modeHooks);
     fModes = std::make_unique<TModeController>(*fModeHost, std::move(modeHooks));
+    CreateTankPages();
 
     fStatusPage = std::make_unique<TStatusPage>(fPages.status);
     fStatusPage->FillStatusList();
@@ -120,6 +123,9 @@ void TFormCanComport::StartGpsLink()
 
 void TFormCanComport::SaveModeSettings()
 {
+    // Every way out of flight saves the mode: the foam pump stops there too.
+    if (fTankPages)
+        fTankPages->Shutdown();
     if (fModes && fSettingsIni)
         fModes->SaveModeSettings();
 }
@@ -202,6 +208,10 @@ void TFormCanComport::OnPageShown(int index)
             fConfigUnitsPage->Show();
         fConfigSettingsPage->Show();
         break;
+    case pgTankLevel:
+    case pgTankSplits:
+        fTankPages->PageShown(index);
+        break;
     case pgSetCardID:
         fCardPage->ShowConnectedControllerIDs();
         break;
@@ -221,6 +231,79 @@ void TFormCanComport::OnPageShown(int index)
         fModes->PageShown(index);
         break;
     }
+}
+
+// The tank, drop and foaming work the mode change and the quantity loop
+// call at their place.
+void TFormCanComport::InstallTankHooks(TModeHooks& hooks)
+{
+    auto tank = [this](auto f) {
+        return [this, f](auto... a) {
+            if (fTankPages)
+                (fTankPages.get()->*f)(a...);
+        };
+    };
+    // A mode picked: no split, and the foam pump off.
+    hooks.resetLoadSplit = [this] {
+        if (fTankPages) {
+            fTankPages->ResetLoadSplit();
+            fTankPages->Foaming().SetFoamState(fs_NotFoamed);
+        }
+    };
+    hooks.refreshFullTank = tank(&TTankPages::RefreshFullTank);
+    hooks.resetTankForMode = tank(&TTankPages::ResetTankForMode);
+    hooks.refreshTankDisplays = [this] {
+        if (fTankPages)
+            fTankPages->RefreshTankDisplays(false);
+    };
+    hooks.handlePilotSwitch = tank(&TTankPages::HandlePilotSwitch);
+    hooks.runTankStateMachine = [this](int board) {
+        if (fTankPages)
+            fTankPages->StepTankStateMachine(board);
+    };
+    hooks.foamOnInactive = [this](bool on) {
+        if (fTankPages)
+            fTankPages->SetFoamOnInactive(on);
+    };
+    hooks.foamingPumpFlow = [this](double flow) {
+        if (fTankPages)
+            fTankPages->SetFoamPumpFlow(flow);
+    };
+    hooks.tankFigures = [this] {
+        TTankFigures f;
+        if (fTankPages) {
+            f.fullTank = fTankPages->Tank().SnapshotFullTank();
+            f.dispersed = fTankPages->Tank().SnapshotDispersed();
+            f.cleanupDispersed = fTankPages->Tank().SnapshotCleanupDispersed();
+        }
+        return f;
+    };
+}
+
+void TFormCanComport::CreateTankPages()
+{
+    TModeState& state = fModes->State();
+    TTankPageHost host;
+    host.quantities = [this] { return fModes->Quantities(); };
+    host.primaryMode = [this] { return fModes->PrimaryMode(); };
+    host.deviceModel = [this]() -> TDeviceModel* { return fDeviceModel.get(); };
+    host.editValue = [this](const std::string& title, double& value) { return fModeHost->EditValue(title, value); };
+    host.shownPage = [this] { return fPageControl->currentIndex(); };
+    host.showPage = [this](int page) { fModeHost->ShowPage(page); };
+    host.settings = [this] { return fSettingsIni.get(); };
+    host.saveSettings = [this] { fModeHost->SaveSettingsIni(); };
+    host.sendAllOpenings = [this] { fModes->Loop().SendAllOpenings(); };
+    host.enableFoamTimer = [this](bool on) {
+        if (on)
+            fTimerFoaming->start();
+        else
+            fTimerFoaming->stop();
+    };
+    host.openingGaugeText = [this] { return fPages.runGate.bsGaugeOpeningRunGate->format().toStdString(); };
+    host.afterDryFill = [this] { fModes->ProposeAutoBump(); };
+    fTankPages = std::make_unique<TTankPages>(
+        fPages, std::move(host),
+        TTankShared{&state.pilotSwitch, &state.pilotSwitchActivated, &state.openingPercent, &state.flowBlocked});
 }
 
 } // namespace orv

@@ -6,12 +6,21 @@
 #include <QThread>
 
 #include <clocale>
+#include <cstring>
 #include <memory>
 
 using namespace orv;
 
 int main(int argc, char** argv)
 {
+    // "--screenshot DIR": every page at every screen layout to PNG files,
+    // without a display and without touching any hardware.
+    QString screenshotDir;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--screenshot") == 0)
+            screenshotDir = QString::fromLocal8Bit(argv[i + 1]);
+    if (!screenshotDir.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The windowing library takes the locale from the environment; numbers in
     // INI files, logs and sentences always use a period.
@@ -28,6 +37,13 @@ int main(int argc, char** argv)
         QThread::usleep(200);
         return false;
     });
+
+    if (!screenshotDir.isEmpty()) {
+        TFormCanComport shots(QCoreApplication::arguments());
+        const bool ok = shots.RenderScreenshots(screenshotDir);
+        TGPSClock::SetPumpHook(nullptr);
+        return ok ? 0 : 1;
+    }
 
     auto form = std::make_unique<TFormCanComport>(QCoreApplication::arguments());
     QObject::connect(&signalBridge, &TSignalBridge::terminationRequested, &app, [] { QCoreApplication::quit(); });

@@ -243,9 +243,10 @@ void TDVIOController::SettleWait(int ms)
 
 // ---- sending ------------------------------------------------------------
 
-void TDVIOController::QueueCommandText(std::string text, uint8_t code, int board)
+void TDVIOController::QueueCommandText(std::string text, uint8_t code, int board, const TCanRecord& record)
 {
-    fOutbox.QueueText(std::move(text), TextKindOfCode(code), static_cast<uint32_t>(code) << 8 | (board & 0xFF));
+    fOutbox.QueueText(std::move(text), TextKindOfCode(code), static_cast<uint32_t>(code) << 8 | (board & 0xFF),
+                      record);
     // Board commands go out at once, not on the writer's next time-out.
     if (fWriter)
         fWriter->Event().Set();
@@ -254,7 +255,8 @@ void TDVIOController::QueueCommandText(std::string text, uint8_t code, int board
 void TDVIOController::SendAdapterFrame(const TCanRecord& record)
 {
     fHealth.SetWatch(TWatch::Send, true);
-    QueueCommandText(BuildAdapterFrame(record), CanMessageCode(record.Identifier), CanBoard(record.Identifier));
+    QueueCommandText(BuildAdapterFrame(record), CanMessageCode(record.Identifier), CanBoard(record.Identifier),
+                     record);
     fHealth.SetWatch(TWatch::Send, false);
 }
 
@@ -270,7 +272,7 @@ void TDVIOController::SendGpioCanFrame(int channel, const TCanRecord& record)
 bool TDVIOController::SendSerialFrame(uint8_t code, uint32_t dataLow, uint32_t dataHigh)
 {
     // The direct line reaches one board: every command of a code shares a key.
-    QueueCommandText(BuildSerialLine(code, dataLow, dataHigh), code, 0);
+    QueueCommandText(BuildSerialLine(code, dataLow, dataHigh), code, 0, MakeCanRecord(code, dataLow, dataHigh));
     return true;
 }
 
@@ -286,7 +288,7 @@ void TDVIOController::QueueAdapterPing()
 {
     if (!fOutbox.AdapterResetSent)
         QueueAdapterReset();
-    fOutbox.QueueText(kAdapterPing);
+    fOutbox.QueueText(kAdapterPing, TTextKind::Keep, 0, MakeCanRecord(kCanIdBase | kStatusRequestCode));
 }
 
 } // namespace orv

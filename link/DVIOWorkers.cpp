@@ -1,5 +1,6 @@
 // The steps the worker threads run on their own threads.
 #include "link/DVIOController.h"
+#include "link/CanTrace.h"
 #include "link/LinkLocks.h"
 #include "link/LinkLog.h"
 #include "link/MainThreadCall.h"
@@ -97,19 +98,24 @@ bool TDVIOController::WriterTick(TPortWriteSerialThread& writer)
                 fOutbox.ClearGpio();
                 break;
             }
+            if ((m->Type == gtCan1 || m->Type == gtCan2) && m->Data.size() == 16)
+                TraceCan(true, m->Type == gtCan1 ? 1 : 2, TCanRecord::FromBytes(m->Data.data()));
         }
     } else {
         // Texts go out in batches, one write and one pause for all that wait
         // (up to a batch's size): a write per text, each with its pause, let
         // a moving dual gate's commands and the status poll outrun the writer.
         while (!writer.Terminated()) {
-            const std::string batch = fOutbox.TakeTextBatch();
+            std::vector<TCanRecord> frames;
+            const std::string batch = fOutbox.TakeTextBatch(TLinkOutbox::kMaxTextBatch, &frames);
             if (batch.empty())
                 break;
             if (!WriteItem(writer, batch.data(), static_cast<int>(batch.size()), true)) {
                 fOutbox.ClearText();
                 break;
             }
+            for (const auto& frame : frames)
+                TraceCan(true, 1, frame);
         }
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "link/AdapterFrame.h"
 #include "link/CanRecord.h"
+#include "link/CanTrace.h"
 #include "link/LinkLocks.h"
 #include "link/SerialFrame.h"
 
@@ -40,22 +41,29 @@ void TLinkInbox::ParseLocked(int linkKind, TParseOutput& out)
         std::vector<TGpioMessage> messages;
         fGpioCount = ParseGpioBuffer(fGpioRx.data(), fGpioCount, messages);
         out.Emitted += static_cast<int>(messages.size());
-        for (auto& m : messages)
+        for (auto& m : messages) {
+            if ((m.Type == gtCan1 || m.Type == gtCan2) && m.Data.size() == 16)
+                TraceCan(false, m.Type == gtCan1 ? 1 : 2, TCanRecord::FromBytes(m.Data.data()));
             fReceived.push_back(std::move(m));
+        }
     } else if (IsSerialKind(linkKind)) {
         TSerialParse parse;
         ParseSerialText(fRxText, parse);
         out.Emitted += static_cast<int>(parse.Records.size());
-        for (const auto& r : parse.Records)
+        for (const auto& r : parse.Records) {
+            TraceCan(false, 1, r);
             fReceived.push_back(CanMessage(r));
+        }
         for (auto& line : parse.DebugLines)
             out.EventLines.push_back(std::move(line));
     } else if (IsUsbCanKind(linkKind)) {
         TAdapterParse parse;
         ParseAdapterText(fRxText, parse);
         out.Emitted += static_cast<int>(parse.Records.size());
-        for (const auto& r : parse.Records)
+        for (const auto& r : parse.Records) {
+            TraceCan(false, 1, r);
             fReceived.push_back(CanMessage(r));
+        }
         for (auto& line : parse.DebugLines)
             out.TrafficLines.push_back(std::move(line));
         for (auto& line : parse.LogLines)

@@ -28,7 +28,8 @@ TLinkOutbox::TLinkOutbox()
         c.buffer.resize(kChannelCapacity);
 }
 
-void TLinkOutbox::Coalesce(std::deque<TTextEntry>& queue, std::string text, TTextKind kind, uint32_t key)
+void TLinkOutbox::Coalesce(std::deque<TTextEntry>& queue, std::string text, TTextKind kind, uint32_t key,
+                           std::optional<TCanRecord> record)
 {
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (it->kind != kind || it->key != key)
@@ -43,10 +44,10 @@ void TLinkOutbox::Coalesce(std::deque<TTextEntry>& queue, std::string text, TTex
         queue.erase(it);
         break;
     }
-    queue.push_back({std::move(text), kind, key, 1});
+    queue.push_back({std::move(text), kind, key, 1, record});
 }
 
-void TLinkOutbox::QueueText(std::string text, TTextKind kind, uint32_t key)
+void TLinkOutbox::QueueText(std::string text, TTextKind kind, uint32_t key, std::optional<TCanRecord> record)
 {
     if (fClosed)
         return;
@@ -57,13 +58,13 @@ void TLinkOutbox::QueueText(std::string text, TTextKind kind, uint32_t key)
             LinkLog(kLinkEventLevel, "Text queue full");
             return;
         }
-        fText.push_back({std::move(text), kind, key, 1});
+        fText.push_back({std::move(text), kind, key, 1, record});
         break;
     case TTextKind::Latest:
-        Coalesce(fText, std::move(text), kind, key);
+        Coalesce(fText, std::move(text), kind, key, record);
         break;
     case TTextKind::Poll:
-        Coalesce(fPolls, std::move(text), kind, key);
+        Coalesce(fPolls, std::move(text), kind, key, record);
         break;
     }
 }
@@ -106,7 +107,7 @@ std::optional<std::string> TLinkOutbox::TakeText()
     return Copies(e->text, e->copies);
 }
 
-std::string TLinkOutbox::TakeTextBatch(size_t maxBytes)
+std::string TLinkOutbox::TakeTextBatch(size_t maxBytes, std::vector<TCanRecord>* records)
 {
     std::lock_guard lock(fTextLock);
     std::string batch;
@@ -116,6 +117,8 @@ std::string TLinkOutbox::TakeTextBatch(size_t maxBytes)
             break;
         const auto e = TakeEntryLocked();
         batch += Copies(e->text, e->copies);
+        if (records && e->record)
+            records->insert(records->end(), static_cast<size_t>(e->copies), *e->record);
     }
     return batch;
 }

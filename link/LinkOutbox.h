@@ -1,4 +1,5 @@
 #pragma once
+#include "link/CanRecord.h"
 #include "link/GpioFrame.h"
 
 #include <atomic>
@@ -57,13 +58,16 @@ public:
     TLinkOutbox();
 
     // kind Keep: key unused; Latest and Poll: texts of one key stand for one another.
-    void QueueText(std::string text, TTextKind kind = TTextKind::Keep, uint32_t key = 0);
+    // record: the CAN frame the text carries, handed back with it for the trace.
+    void QueueText(std::string text, TTextKind kind = TTextKind::Keep, uint32_t key = 0,
+                   std::optional<TCanRecord> record = std::nullopt);
     void QueueGpio(TGpioType type, std::vector<uint8_t> data);
     // The oldest waiting text (as often as it is to be sent), polls last.
     std::optional<std::string> TakeText();
     // As many waiting texts as fit one write of kMaxTextBatch bytes (at least
     // one), in the order TakeText gives them; empty when none waits.
-    std::string TakeTextBatch(size_t maxBytes = kMaxTextBatch);
+    // records, when given, receives the CAN frames of the batch, one per copy.
+    std::string TakeTextBatch(size_t maxBytes = kMaxTextBatch, std::vector<TCanRecord>* records = nullptr);
     std::optional<TGpioMessage> TakeGpio();
     void ClearText();
     void ClearGpio();
@@ -92,9 +96,11 @@ private:
         TTextKind kind;
         uint32_t key;
         int copies;
+        std::optional<TCanRecord> record;
         size_t Size() const { return text.size() * static_cast<size_t>(copies); }
     };
-    static void Coalesce(std::deque<TTextEntry>& queue, std::string text, TTextKind kind, uint32_t key);
+    static void Coalesce(std::deque<TTextEntry>& queue, std::string text, TTextKind kind, uint32_t key,
+                         std::optional<TCanRecord> record);
     std::optional<TTextEntry> TakeEntryLocked();
 
     mutable std::mutex fTextLock;

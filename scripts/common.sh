@@ -13,6 +13,7 @@ ORVANE_PACKAGES=(
   locales  # source of the decimal-comma locale the number-format tests compile
   dpkg-dev file  # the Debian package: its library dependencies, and its test
   gpsd-clients  # gpsdecode: orvane-decode's speeds are checked against it
+  can-utils  # log2asc reads the CAN trace files in the tests
 )
 
 orvane_install_missing() {

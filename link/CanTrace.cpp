@@ -1,0 +1,276 @@
+#include "link/CanTrace.h"
+
+#include "store/IniFile.h"
+#include "store/IniPaths.h"
+#include "store/Log.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace orv {
+
+namespace {
+
+constexpr char kTracePrefix[] = "CanTrace-";
+constexpr char kTraceExtension[] = ".log";
+
+int64_t SteadyNanos()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t WallMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string LocalStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+std::atomic<TCanTrace*> gTrace{nullptr};
+
+} // namespace
+
+TCanTrace::TCanTrace(TOptions options) : fOptions(std::move(options))
+{
+    if (fOptions.runName.empty())
+        fOptions.runName = kTracePrefix + LocalStamp();
+    fOptions.maxFiles = std::max<size_t>(fOptions.maxFiles, 1);
+    fOptions.queueCapacity = std::max<size_t>(fOptions.queueCapacity, 1);
+    fQueue.reserve(fOptions.queueCapacity);
+    fWallStartMicros = WallMicros();
+    fSteadyStartNanos = SteadyNanos();
+    fThread = std::thread([this] { Run(); });
+}
+
+TCanTrace::~TCanTrace()
+{
+    Close();
+}
+
+void TCanTrace::Close()
+{
+    {
+        std::lock_guard lock(fLock);
+        fStop = true;
+    }
+    fWake.notify_one();
+    if (fThread.joinable())
+        fThread.join();
+    if (fFile) {
+        std::fclose(fFile);
+        fFile = nullptr;
+    }
+}
+
+void TCanTrace::Record(bool sent, int channel, const TCanRecord& record)
+{
+    const int64_t now = SteadyNanos();
+    bool wake = false;
+    {
+        std::lock_guard lock(fLock);
+        if (fStop || fQueue.size() >= fOptions.queueCapacity) {
+            ++fLostPending;
+            fLostTotal.fetch_add(1);
+            return;
+        }
+        wake = fQueue.empty();
+        fQueue.push_back({now, record, static_cast<uint8_t>(channel), sent});
+        ++fQueued;
+    }
+    if (wake)
+        fWake.notify_one();
+}
+
+void TCanTrace::Flush()
+{
+    std::unique_lock lock(fLock);
+    const uint64_t target = fQueued;
+    fWake.notify_one();
+    fDrained.wait(lock, [&] { return fWritten >= target || fStop; });
+}
+
+std::string TCanTrace::CurrentFile() const
+{
+    std::lock_guard lock(fLock);
+    return fFileName;
+}
+
+std::string TCanTrace::FormatLine(int64_t wallMicros, bool sent, int channel, const TCanRecord& record)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char head[64];
+    std::snprintf(head, sizeof head, "(%lld.%06lld) orvane%d %08X#", static_cast<long long>(wallMicros / 1000000),
+                  static_cast<long long>(wallMicros % 1000000), channel - 1,
+                  static_cast<unsigned>(record.Identifier & 0x1FFFFFFFu));
+    std::string line = head;
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t b = record.Data(i);
+        line += kHex[b >> 4];
+        line += kHex[b & 0xF];
+    }
+    line += sent ? " T" : " R";
+    return line;
+}
+
+void TCanTrace::Run()
+{
+    std::vector<TItem> batch;
+    batch.reserve(fOptions.queueCapacity);
+    std::unique_lock lock(fLock);
+    for (;;) {
+        fWake.wait(lock, [&] { return fStop || !fQueue.empty() || fLostPending > 0; });
+        batch.swap(fQueue);
+        const uint64_t lost = fLostPending;
+        fLostPending = 0;
+        const bool stop = fStop;
+        lock.unlock();
+        WriteBatch(batch, lost);
+        const size_t written = batch.size();
+        batch.clear();
+        lock.lock();
+        fWritten += written;
+        fDrained.notify_all();
+        if (stop && fQueue.empty())
+            return;
+    }
+}
+
+void TCanTrace::WriteBatch(std::vector<TItem>& batch, uint64_t lost)
+{
+    std::string text;
+    text.reserve(batch.size() * 48 + 64);
+    for (const TItem& item : batch) {
+        const int64_t wall = fWallStartMicros + (item.steadyNanos - fSteadyStartNanos) / 1000;
+        text += FormatLine(wall, item.sent, item.channel, item.record);
+        text += '\n';
+    }
+    // The frames lost came after the ones queued before the queue filled.
+    if (lost > 0)
+        text += "# " + std::to_string(lost) + " frames not traced: the trace queue was full\n";
+    if (!text.empty())
+        WriteText(text);
+}
+
+void TCanTrace::WriteText(const std::string& text)
+{
+    if (fFailed)
+        return;
+    if ((!fFile || fFileBytes + text.size() > fOptions.maxFileBytes) && !OpenNext())
+        return;
+    const size_t n = std::fwrite(text.data(), 1, text.size(), fFile);
+    fFileBytes += n;
+    if (n != text.size() || std::fflush(fFile) != 0) {
+        // A full disk stops the trace, never the program.
+        Log("CAN trace stopped: cannot write %s", fFileName);
+        std::fclose(fFile);
+        fFile = nullptr;
+        fFailed = true;
+        std::lock_guard lock(fLock);
+        fFileName.clear();
+    }
+}
+
+bool TCanTrace::OpenNext()
+{
+    if (fFile) {
+        std::fclose(fFile);
+        fFile = nullptr;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(fOptions.folder, ec);
+    std::string name;
+    // A second run within the same second, or a full file, goes on in the next part.
+    do {
+        char part[16];
+        std::snprintf(part, sizeof part, "-%02d", fPart++);
+        name = (std::filesystem::path(fOptions.folder) / (fOptions.runName + part + kTraceExtension)).string();
+    } while (std::filesystem::exists(name, ec) && fPart < 1000);
+    fFile = std::fopen(name.c_str(), "wb");
+    fFileBytes = 0;
+    if (!fFile) {
+        Log("CAN trace stopped: cannot create %s", name);
+        fFailed = true;
+        return false;
+    }
+    {
+        std::lock_guard lock(fLock);
+        fFileName = name;
+    }
+    PruneOldFiles();
+    return true;
+}
+
+void TCanTrace::PruneOldFiles()
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(fOptions.folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kTracePrefix, 0) == 0 && entry.path().extension() == kTraceExtension)
+            files.push_back(entry.path());
+    }
+    // Names carry the date, time and part, so name order is age order.
+    std::sort(files.begin(), files.end());
+    while (files.size() > fOptions.maxFiles) {
+        if (files.front().string() != fFileName)
+            std::filesystem::remove(files.front(), ec);
+        files.erase(files.begin());
+    }
+}
+
+void SetCanTrace(TCanTrace* trace)
+{
+    gTrace.store(trace);
+}
+
+TCanTrace* CanTrace()
+{
+    return gTrace.load(std::memory_order_acquire);
+}
+
+namespace {
+// Traces of earlier windows of this process stay allocated (stopped) until
+// exit: a link thread may still hold the pointer it loaded just before.
+std::vector<std::unique_ptr<TCanTrace>>& Traces()
+{
+    static std::vector<std::unique_ptr<TCanTrace>> traces;
+    return traces;
+}
+std::mutex gTracesLock;
+} // namespace
+
+void StartCanTraceFromSettings()
+{
+    StopCanTrace();
+    const TMemIniFile startup(IniPath("OrvStartup.ini"));
+    if (!startup.ReadBool("Trace", "CanTrace", true))
+        return;
+    TCanTrace::TOptions options;
+    options.folder = (std::filesystem::path(IniDirectory()) / "Trace").string();
+    std::lock_guard lock(gTracesLock);
+    Traces().push_back(std::make_unique<TCanTrace>(options));
+    SetCanTrace(Traces().back().get());
+}
+
+void StopCanTrace()
+{
+    TCanTrace* trace = CanTrace();
+    SetCanTrace(nullptr);
+    if (trace)
+        trace->Close();
+}
+
+} // namespace orv

@@ -1,0 +1,110 @@
+// The real main window laid out for each panel: every page fits inside the
+// window, whose size is the panel's, and nothing needs more room than it has.
+#include "app/FormCanComport.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/TempDir.h"
+#include "ui/CockpitStyle.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+// What each part of a page asks for, to find the one that does not fit.
+std::string NeedsOf(QWidget* sheet)
+{
+    std::string out;
+    for (QWidget* w : sheet->findChildren<QWidget*>()) {
+        if (w->minimumSizeHint().height() < 100)
+            continue;
+        out += "\n  " + w->objectName().toStdString() + " (" + w->metaObject()->className() + ") needs " +
+               std::to_string(w->minimumSizeHint().width()) + "x" + std::to_string(w->minimumSizeHint().height());
+    }
+    return out;
+}
+
+TEST(CockpitLayout, EveryPageFitsTheWindowAtEveryScreenLayout)
+{
+    test::TempDir home;
+    test::ScopedEnv env("ORVANE_HOME", home.Path());
+    TFormCanComport form({"orvane", "NoKillExplorer", "--screenshot"});
+    int visited = 0;
+    form.ForEachPageView([&](int mode, int page) {
+        ++visited;
+        const TScreenLayout& layout = ScreenLayoutOfMode(mode);
+        const std::string where =
+            std::string(kPageTable[page].caption) + " at " + std::to_string(layout.window.width()) + "x" +
+            std::to_string(layout.window.height());
+        ASSERT_EQ(layout.window, form.size()) << where;
+        QWidget* sheet = form.Pages().sheets[page];
+        const QSize need = sheet->minimumSizeHint();
+        EXPECT_LE(need.width(), sheet->width()) << where;
+        EXPECT_LE(need.height(), sheet->height()) << where << NeedsOf(sheet);
+        // In flight the page has all but the lights strip; set-up pages give
+        // the tab strip its room as well.
+        const bool flight = page == pgRunGate || page == pgRunDryMaterial || page == pgRunWetSealed ||
+                            page == pgMeteringPlate;
+        EXPECT_GE(sheet->height(), layout.window.height() - (flight ? 20 : 50)) << where;
+        EXPECT_GE(sheet->width(), layout.window.width() - 10) << where;
+        // Touch targets: buttons and combo boxes at least 48 x 48 pixels.
+        for (QWidget* w : sheet->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)))
+                continue;
+            if (qobject_cast<QCheckBox*>(w) || w->inherits("QToolButton") || w->inherits("QTableCornerButton") ||
+                w->objectName().startsWith("qt_"))
+                continue;
+            EXPECT_GE(w->height(), 48) << where << ": " << w->metaObject()->className() << " "
+                                       << w->objectName().toStdString() << " in "
+                                       << w->parentWidget()->objectName().toStdString();
+            EXPECT_GE(w->width(), 48) << where << ": " << w->metaObject()->className() << " "
+                                      << w->objectName().toStdString();
+        }
+    });
+    int layouts = 0;
+    ScreenLayouts(layouts);
+    EXPECT_EQ(layouts * kPageCount, visited);
+}
+
+TEST(CockpitLayout, ScreenLayoutByScreenSize)
+{
+    struct Case {
+        QSize screen;
+        int mode;
+        QSize window;
+    };
+    const Case cases[] = {{{640, 480}, 3, {640, 480}},
+                          {{800, 600}, 2, {800, 600}},
+                          {{1024, 600}, 4, {1024, 600}},
+                          {{1280, 1024}, 3, {640, 480}},
+                          {{1024, 768}, 3, {640, 480}}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.mode, ChooseScreenLayout(c.screen).mode) << c.screen.width() << "x" << c.screen.height();
+        EXPECT_EQ(c.window, ChooseScreenLayout(c.screen).window);
+        EXPECT_FALSE(CockpitStyleSheet(ChooseScreenLayout(c.screen)).isEmpty());
+    }
+}
+
+TEST(CockpitLayout, ValuesAreLargeOnEveryLayout)
+{
+    test::TempDir home;
+    test::ScopedEnv env("ORVANE_HOME", home.Path());
+    TFormCanComport form({"orvane", "NoKillExplorer", "--screenshot"});
+    form.ForEachPageView([&](int mode, int page) {
+        if (page != pgRunDryMaterial && page != pgRunGate)
+            return;
+        for (QLabel* l : form.Pages().sheets[page]->findChildren<QLabel*>()) {
+            if (l->property("cockpitRole").toString() != "value")
+                continue;
+            EXPECT_GE(l->font().pointSizeF(), 20.0) << mode << " " << l->objectName().toStdString();
+        }
+    });
+}
+
+} // namespace
+} // namespace orv
