@@ -1,4 +1,6 @@
 #include "app/FormCanComport.h"
+
+#include "app/pages/TankPages.h"
 #include "link/CanTrace.h"
 
 #include "app/HubRestart.h"

@@ -1,7 +1,6 @@
 #include "app/FormModeHost.h"
 
 #include "app/FormCanComport.h"
-#include "app/pages/CockpitShell.h"
 #include "app/IndicatorLights.h"
 #include "app/ModeController.h"
 #include "app/pages/RunPagesView.h"
@@ -270,6 +269,8 @@ std::string TFormModeHost::EntryUnits(int kind) const
         return DisplayRateUnit(fForm.PrimaryMode() != pmFireGate, units).label;
     case 1:
         return ImperialLength(units) ? "ft" : "m";
+    case 7:
+        return "in Percent";
     case 9:
         return ComputeDisplayFactors(units).speedLabel;
     default:
@@ -327,6 +328,21 @@ bool TFormModeHost::EditValue(const std::string& title, double& value)
     return true;
 }
 
+bool TFormModeHost::EditChoice(const std::string& title, const std::vector<std::string>& items, std::string& choice)
+{
+    const TEntryKind* k = FindEntryKind(title, fForm.PrimaryMode() == pmFireGate);
+    TEntryRequest r;
+    r.title = title;
+    r.text = choice;
+    r.list = &items;
+    r.kind = k ? k->kind : kOtherEntryKind;
+    std::string result;
+    if (!EditEntry(r, result))
+        return false;
+    choice = result;
+    return true;
+}
+
 bool TFormModeHost::EditSetting(const std::string& title, double& value, int wholeDigits)
 {
     TEntryRequest r;
@@ -363,8 +379,7 @@ void TFormModeHost::ShutDownClick()
 
 void TFormModeHost::SetScreenBrightness(int value)
 {
-    if (fForm.fCockpit)
-        fForm.fCockpit->SetBrightness(value);
+    fForm.setWindowOpacity(value >= 255 ? 1.0 : value / 255.0);
 }
 
 } // namespace orv

@@ -47,6 +47,7 @@ public:
     void ReportError(const std::string& text) override;
     void ToggleLight(int light) override;
     bool EditValue(const std::string& title, double& value) override;
+    bool EditChoice(const std::string& title, const std::vector<std::string>& items, std::string& choice) override;
     void DebugLine(const std::string& text) override;
     void ShutDownClick() override;
     void SetScreenBrightness(int value) override;

@@ -102,6 +102,10 @@ private:
     void PrepareRunGate();
     void PrepareRunDry();
     void ShowFirmwareLabels();
+    // The fire-gate level button: a choice among the levels of the material
+    // shown, and the leakage button: a percentage.
+    void FiregateLevelClick();
+    void MaxLeakageClick();
     std::string FirmwareOf(int board) const;
 
     IModeHost& fHost;

@@ -82,6 +82,13 @@ public:
     virtual void ToggleLight(int light) = 0;
     // Numeric entry; false when cancelled.
     virtual bool EditValue(const std::string& title, double& value) = 0;
+    // A choice among texts on the entry's list spinner, starting at `choice`;
+    // false when cancelled (or when the window has no such entry).
+    virtual bool EditChoice(const std::string& /*title*/, const std::vector<std::string>& /*items*/,
+                            std::string& /*choice*/)
+    {
+        return false;
+    }
     // Debug output (not logged).
     virtual void DebugLine(const std::string& text) = 0;
     // "Shut Down" of the run pages and the screen brightness of their

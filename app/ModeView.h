@@ -166,6 +166,8 @@ enum TRunAction : int {
     raConfirmNo,
     raDryPresetChosen,  // value: combo index
     raScreenBrightness, // value: 20..255
+    raGateLevelClick,
+    raGateLeakageClick,
 };
 
 } // namespace orv

@@ -156,6 +156,8 @@ const TActionRecord kActions[] = {
     {pgRunDryMaterial, "bsCheckBoxVariableRate", raVariableRate, TSignal::CheckClick, 0},
     {pgRunDryMaterial, "LabelRateValueRunDry", raRateClick, TSignal::LabelPress, 0},
     {pgRunDryMaterial, "LabelSwathValueRunDry", raSwathClick, TSignal::LabelPress, 0},
+    {pgRunGate, "bsButtonFiregateLevel", raGateLevelClick, TSignal::Click, 0},
+    {pgRunGate, "bsButtonMaxLeakage", raGateLeakageClick, TSignal::Click, 0},
     {pgRunDryMaterial, "bsButtonPark", raPark, TSignal::Click, 0},
     {pgRunDryMaterial, "bsButtonParkSimple", raPark, TSignal::Click, 0},
     {pgRunDryMaterial, "bsButtonSimpleStep0", raSimpleStep, TSignal::Click, 0},

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 
 #include <functional>
@@ -139,16 +140,25 @@ void LeaveRateAndSwathToTheCockpit(test::WindowWithSim& w)
     settings.UpdateFile();
 }
 
-// Brings the swath value's sub-page to the front and touches the value.
+// Brings the sub-page that holds a control to the front.
+void Reveal(QWidget* control)
+{
+    for (QWidget* p = control; p && p->parentWidget(); p = p->parentWidget())
+        for (QWidget* up = p->parentWidget(); up; up = up->parentWidget())
+            if (auto* sheets = qobject_cast<QTabWidget*>(up)) {
+                if (sheets->indexOf(p) >= 0)
+                    sheets->setCurrentWidget(p);
+                break;
+            }
+}
+
+// Touches the swath value of the dry run page.
 void TouchSwath(TFormCanComport& form)
 {
     auto* label = Find<QLabel>(form, "LabelSwathValueRunDry");
     if (!label)
         return;
-    auto* sheets = Find<QTabWidget>(form, "bsPageControlRunDry");
-    for (QWidget* p = label->parentWidget(); p && sheets; p = p->parentWidget())
-        if (sheets->indexOf(p) >= 0)
-            sheets->setCurrentWidget(p);
+    Reveal(label);
     QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
 }
 
@@ -271,6 +281,50 @@ TEST(NumericEntryWindow, TheEditorAKindClosedOnIsTheOneItOpensOnAfterARestart)
     ASSERT_TRUE(seen.opened);
     EXPECT_EQ(TEditor::Pad, seen.editor) << "the swath opens on the pad the pilot chose";
     EXPECT_EQ("24.0 m", Find<QLabel>(again, "LabelSwathValueRunDry")->text().toStdString());
+}
+
+TEST(NumericEntryWindow, TheFiregateLevelIsChosenOnTheListSpinnerAndTheLeakageOnThePad)
+{
+    test::WindowWithSim w({"--link", "usbcan", "--port", "2", "--status-rate", "10"}, pmFireGate);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(test::ReachPage(w, pgRunGate));
+    ASSERT_TRUE(w.ServeUntil([&] { return form.Modes()->Preset() != nullptr; }, 10000));
+    auto* level = Find<QPushButton>(form, "bsButtonFiregateLevel");
+    ASSERT_NE(nullptr, level);
+    ASSERT_EQ("5.0", level->text().toStdString()) << "the factory preset is WATER Level 5.0";
+
+    // Up steps the list (it does not confirm); Enter takes the item shown.
+    TOpened seen;
+    {
+        TPilot pilot({Key(Qt::Key_Up), Key(Qt::Key_Enter)}, seen);
+        Reveal(level);
+        QTest::mouseClick(level, Qt::LeftButton);
+    }
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Firegate Application Level", seen.title);
+    EXPECT_EQ("5.0", seen.columns);
+    EXPECT_EQ("WATER Level 6.0", form.Modes()->Preset()->SectionName());
+    EXPECT_EQ("6.0", level->text().toStdString());
+    EXPECT_EQ("WATER Level 6.0",
+              TMemIniFile(w.Home().File(kSettings)).ReadString("Controller Settings for Mode:0", "Current Preset", ""));
+    EXPECT_NEAR(6 * 4074.58333, form.Modes()->Preset()->AppRateSI(), 0.5);
+
+    // The leakage at close, in percent, typed on the pad.
+    auto* leakage = Find<QPushButton>(form, "bsButtonMaxLeakage");
+    ASSERT_NE(nullptr, leakage);
+    {
+        TPilot pilot({Touch("bsButtonPad3"), Touch("bsButtonPadCheck")}, seen);
+        Reveal(leakage);
+        QTest::mouseClick(leakage, Qt::LeftButton);
+    }
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Maximum Percent Leakage at Close", seen.title);
+    EXPECT_EQ("in Percent", seen.units);
+    EXPECT_EQ("3%", leakage->text().toStdString());
+    EXPECT_FLOAT_EQ(3.0f, form.Modes()->Preset()->MaxLeakage());
+    EXPECT_NEAR(3, TMemIniFile(w.Home().File("FiregatePresets.ini")).ReadFloat("COMMON CONSTANTS", "MaxPercentLeakage", 0),
+                1e-9);
 }
 
 } // namespace
