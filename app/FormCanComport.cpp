@@ -4,6 +4,7 @@
 #include "link/CanTrace.h"
 
 #include "app/HubRestart.h"
+#include "app/pages/CockpitShell.h"
 #include "app/IdleThread.h"
 #include "app/ModeController.h"
 #include "app/FormModeHost.h"
@@ -92,6 +93,11 @@ void TFormCanComport::FormCreate()
     fPageControl->hide(); // shown when start-up ends, whether it succeeded or not
     fFocusSink = new QLineEdit(central);
     fFocusSink->setObjectName(QStringLiteral("EditFocusSink"));
+    fScreenshotOnly = fArguments.contains(QStringLiteral("--screenshot"));
+    fCockpit = std::make_unique<TCockpitShell>(
+        this, fPageControl, fPages.sheets,
+        TCockpitShell::Hooks{{}, [this] { return PrimaryMode(); }, [this] { return fPageControl->currentIndex(); },
+                             [](const std::string& line) { DebugOut(line); }});
 
     // 2. The seven indicator lights, all hidden.
     fLights = std::make_unique<TIndicatorLights>(fLightsStrip);
@@ -128,14 +134,9 @@ void TFormCanComport::FormCreate()
 
     // 8. Screen layout from the screen size.
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(640, 480);
-    if (screen == QSize(640, 480))
-        fScreenLayout = 3;
-    else if (screen == QSize(1024, 600))
-        fScreenLayout = 4;
-    else if (screen == QSize(800, 600))
-        fScreenLayout = 2;
-    else
-        fScreenLayout = 3;
+    fScreenLayout = ChooseScreenLayout(screen).mode;
+    fCockpit->ApplyLayout(ScreenLayoutOfMode(fScreenLayout));
+    fCockpit->LoadHelpTexts(fProgramDir);
 
     // 9. "NoKillExplorer" leaves the desktop shell alone.
     fNoKillExplorer = fArguments.contains(QStringLiteral("NoKillExplorer"), Qt::CaseSensitive);
@@ -216,7 +217,7 @@ void TFormCanComport::showEvent(QShowEvent* event)
 void TFormCanComport::FormShow()
 {
     fFocusSink->setGeometry(0, 0, 1, 1);
-    if (!fStartupRunning && !fStartupDone)
+    if (!fStartupRunning && !fStartupDone && !fScreenshotOnly)
         fTimerStartup->start();
 }
 
@@ -247,18 +248,7 @@ void TFormCanComport::TimerStartupTimer()
 
 void TFormCanComport::SizeForLayout()
 {
-    switch (fScreenLayout) {
-    case 2:
-        resize(800, 600);
-        break;
-    case 4:
-        resize(1024, 600);
-        break;
-    default:
-        resize(640, 480);
-        break;
-    }
-    fPageControl->tabBar()->setMinimumHeight(30);
+    fCockpit->ApplyLayout(ScreenLayoutOfMode(fScreenLayout));
 }
 
 void TFormCanComport::StartUp()
@@ -307,7 +297,10 @@ void TFormCanComport::StartUp()
         fSettingsIni = std::make_unique<TMemIniFile>(IniPath("LastSelectedPreset.ini"));
         CreateSettingsObjects();
         // 12. The idle thread.
-        fIdleThread = std::make_unique<TAppIdleThread>([] {});
+        fIdleThread = std::make_unique<TAppIdleThread>([this] {
+            if (fCockpit)
+                fCockpit->IdleTick();
+        });
         fIdleThread->Resume();
         // 13. USB arrivals and removals.
         fUsbMonitor = std::make_unique<TNetlinkUsbMonitor>();
@@ -388,6 +381,7 @@ void TFormCanComport::ApplyPageMode()
         return;
     const int shown = fPageControl->currentIndex();
     fPreviousPage = shown;
+    fPreviousSubPage = fCockpit->SubPageOf(shown);
     const bool wasVisible = fPageControl->isVisible();
     fPageControl->hide();
     {
@@ -414,6 +408,9 @@ void TFormCanComport::OfferTabs(uint32_t mask)
         fPageControl->tabBar()->setTabEnabled(i, offered);
     }
     fVisibleTabs = mask;
+    // In flight no tab is offered, and the strip gives its room to the page.
+    if (fCockpit)
+        fCockpit->TabsOffered(mask);
 }
 
 void TFormCanComport::StopTimers()

@@ -23,6 +23,7 @@ namespace orv {
 
 class OrvaneVEDOController;
 class TAppIdleThread;
+class TCockpitShell;
 class TConfigurationSettingsPage;
 class TControllerSettings;
 class TCoordConvert;
@@ -100,6 +101,16 @@ public:
     TPages& Pages() { return fPages; }
     QTabWidget* PageControl() const { return fPageControl; }
     TIndicatorLights* Lights() const { return fLights.get(); }
+    // Window look and size, keypad navigation, brightness, help views.
+    TCockpitShell* Cockpit() const { return fCockpit.get(); }
+    // Shows a page for a procedure, remembering the page (and sub-page) to
+    // return to; ReturnToPreviousPage goes back there.
+    void ShowPage(int index);
+    void ReturnToPreviousPage();
+    // Every page at every screen layout to PNG files; no start-up runs.
+    bool RenderScreenshots(const QString& folder);
+    // Every page at every screen layout as met in use, laid out, for `visit`.
+    void ForEachPageView(const std::function<void(int layoutMode, int page)>& visit);
     bool NoKillExplorer() const { return fNoKillExplorer; }
     bool StartupDone() const { return fStartupDone; }
     int ScreenLayout() const { return fScreenLayout; }
@@ -174,6 +185,7 @@ private:
     void CurrentReported(int board);
     void FeedbackPotReported(int board);
     void OnPageShown(int index);
+    void PrepareControlGroups(int index);
     int PrimaryMode() const;
 
     QStringList fArguments;
@@ -186,6 +198,8 @@ private:
     QWidget* fLightsStrip = nullptr;
     QLineEdit* fFocusSink = nullptr;
     std::unique_ptr<TIndicatorLights> fLights;
+    std::unique_ptr<TCockpitShell> fCockpit;
+    bool fScreenshotOnly = false;
     std::unique_ptr<TAppIdleThread> fIdleThread;
 
     QTimer* fTimerCheckCan = nullptr;
@@ -224,6 +238,8 @@ private:
     uint32_t fVisibleTabs = 1;
     int fPreviousPage = 0;
     int fRememberedPage = pgSelectPrimaryMode;
+    int fRememberedSubPage = -1;
+    int fPreviousSubPage = -1;
     int fShownPage = pgDiagnostics;
     bool fFailurePageShown = false;
 

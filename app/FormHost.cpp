@@ -1,6 +1,7 @@
 // The main window's side of the start-up handlers: link, failure pages,
 // diagnostics box and waits.
 #include "app/FormCanComport.h"
+#include "app/pages/CockpitShell.h"
 
 #include "app/pages/TankPages.h"
 
@@ -164,8 +165,10 @@ void TFormCanComport::ShowFailurePage(bool rememberPage)
     EnableCheckCan(false);
     if (fGps)
         fGps->Close();
-    if (rememberPage && fPageControl->currentIndex() != pgDiagnostics)
+    if (rememberPage && fPageControl->currentIndex() != pgDiagnostics) {
         fRememberedPage = fPageControl->currentIndex();
+        fRememberedSubPage = fCockpit->SubPageOf(fRememberedPage);
+    }
     fPageControl->setCurrentIndex(pgDiagnostics);
     fFailurePageShown = true;
 }
@@ -175,9 +178,45 @@ void TFormCanComport::LeaveFailurePage()
     fFailurePageShown = false;
     fMachine.NextState = stNominal;
     fMachine.State(stNominal).PassCount = 0;
-    if (fRememberedPage >= 0 && fRememberedPage < kPageCount)
+    if (fRememberedPage >= 0 && fRememberedPage < kPageCount) {
         fPageControl->setCurrentIndex(fRememberedPage);
+        // The pilot comes back to the sub-page he left, not the page's first.
+        fCockpit->ShowSubPage(fRememberedPage, fRememberedSubPage);
+    }
     StartGpsLink();
+}
+
+void TFormCanComport::ShowPage(int index)
+{
+    if (index < 0 || index >= kPageCount)
+        return;
+    const int shown = fPageControl->currentIndex();
+    if (shown != index) {
+        fPreviousPage = shown;
+        fPreviousSubPage = fCockpit->SubPageOf(shown);
+    }
+    fPageControl->setCurrentIndex(index);
+}
+
+void TFormCanComport::ReturnToPreviousPage()
+{
+    if (fPreviousPage < 0 || fPreviousPage >= kPageCount)
+        return;
+    fPageControl->setCurrentIndex(fPreviousPage);
+    fCockpit->ShowSubPage(fPreviousPage, fPreviousSubPage);
+}
+
+bool TFormCanComport::RenderScreenshots(const QString& folder)
+{
+    fPageControl->show();
+    return fCockpit->RenderScreenshots(folder, [this](uint32_t mask) { OfferTabs(mask); });
+}
+
+void TFormCanComport::ForEachPageView(const std::function<void(int layoutMode, int page)>& visit)
+{
+    fPageControl->show();
+    fCockpit->ForEachPageView([this](uint32_t mask) { OfferTabs(mask); },
+                              [&](const TScreenLayout& layout, int page) { visit(layout.mode, page); });
 }
 
 void TFormCanComport::EnterApplicationError()

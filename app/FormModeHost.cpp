@@ -1,6 +1,7 @@
 #include "app/FormModeHost.h"
 
 #include "app/FormCanComport.h"
+#include "app/pages/CockpitShell.h"
 #include "app/IndicatorLights.h"
 #include "app/ModeController.h"
 #include "app/pages/RunPagesView.h"
@@ -379,7 +380,8 @@ void TFormModeHost::ShutDownClick()
 
 void TFormModeHost::SetScreenBrightness(int value)
 {
-    fForm.setWindowOpacity(value >= 255 ? 1.0 : value / 255.0);
+    if (fForm.fCockpit)
+        fForm.fCockpit->SetBrightness(value);
 }
 
 } // namespace orv

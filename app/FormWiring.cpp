@@ -4,6 +4,7 @@
 
 #include "app/FormModeHost.h"
 #include "app/IndicatorLights.h"
+#include "app/pages/CockpitShell.h"
 #include "app/ModeController.h"
 #include "app/pages/ConfigurationSettingsPage.h"
 #include "app/pages/GpsSourceSelect.h"
@@ -198,10 +199,25 @@ void TFormCanComport::OnPageShown(int index)
     fShownPage = index;
     if (previous == pgReceivers && index != pgReceivers && fReceiversPage)
         fReceiversPage->Hide();
-    if (index == pgDiagnostics || !fStartupDone || !fDeviceModel || !fDeviceModel->LinkHealthy())
+    if (index == pgDiagnostics) {
+        // Diagnostics has its own keypad group: keys never act on the page
+        // hidden behind it.
+        PrepareControlGroups(index);
+        return;
+    }
+    if (!fStartupDone || !fDeviceModel || !fDeviceModel->LinkHealthy())
         return;
     DebugOut(std::string("Tab Shown: ") + kPageTable[index].caption);
     fTimerCycleTest->stop();
+    fFocusSink->setParent(fPages.sheets[index]);
+    fFocusSink->setGeometry(0, 0, 1, 1);
+    fFocusSink->show();
+    fFocusSink->setFocus();
+    PrepareControlGroups(index);
+    // "App. Rate" and "Swath Width" from the GPS are a dry-material matter.
+    const bool dry = PrimaryMode() == pmDryMaterial;
+    fPages.runGate.bsCheckBoxGpsRateRunGate->setEnabled(dry);
+    fPages.runGate.bsCheckBoxGpsSwathRunGate->setEnabled(dry);
     switch (index) {
     case pgConfiguration:
         if (fConfigUnitsPage)
@@ -304,6 +320,19 @@ void TFormCanComport::CreateTankPages()
     fTankPages = std::make_unique<TTankPages>(
         fPages, std::move(host),
         TTankShared{&state.pilotSwitch, &state.pilotSwitchActivated, &state.openingPercent, &state.flowBlocked});
+}
+
+void TFormCanComport::PrepareControlGroups(int index)
+{
+    try {
+        fCockpit->PreparePageGroups(index);
+    } catch (const std::exception&) {
+        ShowFailurePage(true);
+        ReplaceDiagnostics({"Error Raised while Setting Control Groups For Page!!!", " ",
+                            "First try \"RETRY\" below.", "IF that fails, try \"Restart Application\" below."});
+        EnableCheckCan(false);
+        throw;
+    }
 }
 
 } // namespace orv
