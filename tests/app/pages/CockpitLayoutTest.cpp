@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,18 @@ std::string NeedsOf(QWidget* sheet)
             continue;
         out += "\n  " + w->objectName().toStdString() + " (" + w->metaObject()->className() + ") needs " +
                std::to_string(w->minimumSizeHint().width()) + "x" + std::to_string(w->minimumSizeHint().height());
+    }
+    return out;
+}
+
+std::string WidthsOf(QWidget* content)
+{
+    std::string out;
+    for (QWidget* w : content->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->minimumSizeHint().width() < 200)
+            continue;
+        out += "\n  " + w->objectName().toStdString() + " (" + w->metaObject()->className() + ") needs " +
+               std::to_string(w->minimumSizeHint().width());
     }
     return out;
 }
@@ -52,6 +65,14 @@ TEST(CockpitLayout, EveryPageFitsTheWindowAtEveryScreenLayout)
                             page == pgMeteringPlate;
         EXPECT_GE(sheet->height(), layout.window.height() - (flight ? 20 : 50)) << where;
         EXPECT_GE(sheet->width(), layout.window.width() - 10) << where;
+        // A long page scrolls down, never sideways: its content is as narrow
+        // as the window.
+        for (QScrollArea* area : sheet->findChildren<QScrollArea*>()) {
+            if (!area->isVisible() || !area->widget())
+                continue;
+            EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width())
+                << where << ": " << area->objectName().toStdString() << WidthsOf(area->widget());
+        }
         // Touch targets: buttons and combo boxes at least 48 x 48 pixels.
         for (QWidget* w : sheet->findChildren<QWidget*>()) {
             if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w)))
