@@ -7,6 +7,7 @@
 #include "app/pages/CockpitShell.h"
 #include "app/IdleThread.h"
 #include "app/ModeController.h"
+#include "app/pages/DryJobPages.h"
 #include "app/FormModeHost.h"
 #include "app/pages/ConfigurationSettingsPage.h"
 #include "app/pages/GpsSourceSelect.h"

@@ -27,6 +27,7 @@ class TCockpitShell;
 class TConfigurationSettingsPage;
 class TControllerSettings;
 class TCoordConvert;
+class TDryJobPages;
 class TFormModeHost;
 class TGpsSource;
 class TGpsSourceSelect;
@@ -66,6 +67,7 @@ public:
     void DoingService(uint8_t mode);
     uint8_t PageMode() const { return fPageMode; }
     void SaveModeSettings();
+    void CreateJobPages(struct TModeHooks& hooks);
     // The tank, drop and foaming parts of the fire gate: their mode hooks,
     // then the pages (once the primary modes exist).
     void InstallTankHooks(struct TModeHooks& hooks);
@@ -93,6 +95,7 @@ public:
     TStartupStateMachine& StateMachine() { return fMachine; }
     OrvaneVEDOController* DeviceModel() const { return fDeviceModel.get(); }
     TModeController* Modes() const { return fModes.get(); }
+    TDryJobPages* JobPages() const { return fJobPages.get(); }
     TControllerSettings* Settings() const { return fSettings.get(); }
     TGpsSource* Gps() const { return fGps.get(); }
     TMemIniFile* SettingsIni() const { return fSettingsIni.get(); }
@@ -255,6 +258,8 @@ private:
     uint8_t fGpsCapabilityMask = 0x20;
     std::unique_ptr<TRunPagesView> fRunView;
     std::unique_ptr<TFormModeHost> fModeHost;
+    // Before the modes: their hooks call it until they are gone.
+    std::unique_ptr<TDryJobPages> fJobPages;
     std::unique_ptr<TModeController> fModes;
     // After the primary modes: it works on their state.
     std::unique_ptr<TTankPages> fTankPages;

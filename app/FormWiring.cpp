@@ -11,6 +11,7 @@
 #include "app/pages/PageConfigurationUnits.h"
 #include "app/pages/PageEditPresets.h"
 #include "app/pages/ReceiversPage.h"
+#include "app/pages/DryJobPages.h"
 #include "app/pages/RunPagesView.h"
 #include "app/pages/SetCardIdPage.h"
 #include "app/pages/StatusPage.h"
@@ -18,6 +19,7 @@
 #include "device/ControllerSettings.h"
 #include "device/OrvaneVEDOController.h"
 #include "nav/CoordConvert.h"
+#include "nav/GPSClock.h"
 #include "nav/GpsSource.h"
 #include "platform/SerialPort.h"
 #include "store/Log.h"
@@ -67,6 +69,7 @@ void TFormCanComport::CreatePageObjects()
     TModeHooks modeHooks;
     modeHooks.updateUnitLabels = [this] { fModeHost->UpdateUnitLabels(); };
     InstallTankHooks(modeHooks);
+    CreateJobPages(modeHooks);
     fModes = std::make_unique<TModeController>(*fModeHost, std::move(modeHooks));
     CreateTankPages();
 
@@ -87,6 +90,39 @@ void TFormCanComport::CreatePageObjects()
     fEditPresetsWetPage = std::make_unique<TPageEditPresetsWet>(fPages.editPresetsWet);
 
     connect(fPageControl, &QTabWidget::currentChanged, this, &TFormCanComport::OnPageShown);
+}
+
+// The dry job's sub-pages and accounting; their hooks go in after the
+// others they chain to (the tank's display refresh).
+void TFormCanComport::CreateJobPages(TModeHooks& hooks)
+{
+    TDryJobHost host;
+    host.quantities = [this] { return fModes ? fModes->Quantities() : nullptr; };
+    host.preset = [this] { return fModes ? fModes->Preset() : nullptr; };
+    host.deviceModel = [this]() -> TDeviceModel* { return fDeviceModel.get(); };
+    host.flowBlocked = [this] { return fModes && fModes->State().flowBlocked; };
+    host.settings = [this] { return fSettingsIni.get(); };
+    host.saveSettings = [this] { fModeHost->SaveSettingsIni(); };
+    host.editValue = [this](const std::string& title, double& value) { return fModeHost->EditValue(title, value); };
+    host.askConfirmation = [this](const std::string& q, std::function<void()> yes, std::function<void()> no) {
+        fModes->AskConfirmation(q, std::move(yes), std::move(no));
+    };
+    host.showSheet = [this](int sheet) { fRunView->ShowSheet(rcDryPages, sheet); };
+    host.rateChanged = [this] {
+        fModes->Adjust().RecomputeOpening();
+        fModes->Adjust().ShowRateAndSwath();
+        fModes->Loop().SendAllOpenings();
+    };
+    host.fixedRate = [this] {
+        fModes->Adjust().VariableRateClick(false);
+        fPages.runDryMaterial.bsCheckBoxVariableRate->setChecked(false);
+    };
+    host.nowMs = [] {
+        const TGPSClock& clock = TGPSClock::Instance();
+        return static_cast<double>(clock.Ticks()) / static_cast<double>(clock.TicksPerMs());
+    };
+    fJobPages = std::make_unique<TDryJobPages>(fPages.runDryMaterial, std::move(host));
+    fJobPages->InstallHooks(hooks);
 }
 
 // At start-up, once the settings file is open.

@@ -113,6 +113,8 @@ void TModeController::SaveModeSettings()
         ini->WriteFloat("Simple", "FixedSpeed", fState.quantities->FixedSpeed());
         ini->WriteFloat("Simple", "FixedOpening", fState.quantities->FixedOpening());
     }
+    if (fHooks.saveJobFigures)
+        fHooks.saveJobFigures();
     fHost.SaveSettingsIni();
 }
 
@@ -136,6 +138,7 @@ TPresetChanger& TModeController::PresetChanger()
         hooks.refreshRateDisplay = [this] { fAdjust.RefreshRateDisplays(); };
         hooks.refreshFullTankDisplay = fHooks.refreshFullTank;
         hooks.refreshTankDisplay = fHooks.refreshTankDisplays;
+        hooks.zeroJob = fHooks.zeroJob;
         hooks.applyTimerSettings = [this] { fTimers.ApplyTimerSettings(); };
         hooks.showPresetInUse = [this](const std::string& name) {
             const auto items = fHost.View().Items(rcDryPresetCombo);

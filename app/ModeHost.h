@@ -124,6 +124,14 @@ struct TModeHooks {
     // Distance", "Match Manual Dial").
     std::function<void(int page, const std::string& text)> showOpeningText;
     std::function<bool()> scalePoll;
+    // The job zeroed as "New Job" does, after the dry material change's own
+    // question.
+    std::function<void()> zeroJob;
+    // The mode's job figures to the settings file (shutdown, system settings).
+    std::function<void()> saveJobFigures;
+    // A quantity tick that accounted no dry dispersal: the time until the
+    // next accounted tick is not flown material.
+    std::function<void()> resetDryTimeBase;
 };
 
 } // namespace orv

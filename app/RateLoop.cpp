@@ -80,6 +80,7 @@ void TRateLoop::TimerUpdateQuantities()
         UpdateSpeed();
         const int page = fHost.ShownPage();
         const bool working = fState.preset && fState.quantities && !ProcedurePage(page);
+        bool accounted = false;
         // 4. The pilot switch and the tank.
         if (!model || !AnyPresent(*model, kArmed)) {
             fState.pilotSwitch.fill(false);
@@ -97,8 +98,11 @@ void TRateLoop::TimerUpdateQuantities()
                 fState.pilotSwitchActivated[first] = false;
             } else if (DryMode(fState.primaryMode) && fHooks.accountDispersed) {
                 fHooks.accountDispersed(first);
+                accounted = true;
             }
         }
+        if (!accounted && fHooks.resetDryTimeBase)
+            fHooks.resetDryTimeBase();
         // 5. The opening; without a preset only the closing of a mode
         // without flow.
         if (working && fState.preset && fState.quantities) {

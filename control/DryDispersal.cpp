@@ -17,6 +17,7 @@ TDryDispersal::TDryDispersal(TJobAccounts& job, THooks hooks) : fJob(job), fHook
 
 void TDryDispersal::ResetTimeBase()
 {
+    ++fTicks;
     fLastMs = 0;
     if (fFlowing || fUnsaved) {
         fFlowing = false;
@@ -28,6 +29,7 @@ void TDryDispersal::ResetTimeBase()
 
 double TDryDispersal::Account(TCalculatedQuantities& q, const TDryTick& tick)
 {
+    ++fTicks;
     double amount = 0;
     bool flowing = false;
     if (fLastMs != 0) {

@@ -42,6 +42,8 @@ public:
     // between is never counted.
     void ResetTimeBase();
     bool Flowing() const { return fFlowing; }
+    // Quantity ticks seen, accounted or not.
+    int64_t Ticks() const { return fTicks; }
 
 private:
     TJobAccounts& fJob;
@@ -51,6 +53,7 @@ private:
     double fLastSaveMs = -1e18;
     bool fFlowing = false;
     bool fUnsaved = false;
+    int64_t fTicks = 0;
 };
 
 } // namespace orv
