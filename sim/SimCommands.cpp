@@ -184,6 +184,10 @@ const TCommand kCommands[] = {
          return DoAfter(s, a, r.substr(std::min(r.size(), r.find_first_not_of(' ', r.find(' ')))));
      }},
     {"nav", "nav [SUBCOMMAND ...]", [](TSimulator& s, const TArgs& a, const std::string& r) { return ExecuteNavCommand(s, a, r); }},
+    {"replay", "replay", [](TSimulator& s, const TArgs&, const std::string&) {
+         std::string error;
+         return s.RestartReplay(error) ? std::string("OK replay started") : "ERROR " + error;
+     }},
     {"echo", "echo TEXT", [](TSimulator&, const TArgs&, const std::string& r) { return "OK " + r; }},
     {"help", "help", [](TSimulator&, const TArgs&, const std::string&) { return "OK " + CommandList(); }},
     {"quit", "quit", [](TSimulator& s, const TArgs& a, const std::string&) { return DoQuit(s, a); }},

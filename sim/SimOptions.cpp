@@ -89,6 +89,12 @@ Link and boards:
   --state FILE                keep the boards' settings (limits, deadbands, PWM,
                               dry seal, pot direction, address, ...) in FILE:
                               read at start when it exists, written on every change
+  --replay FILE               play the frames the application received in a CAN
+                              trace (candump log, "R" lines) at their recorded pace,
+                              from the moment the link carries board frames; the
+                              boards still answer what the application asks;
+                              the command "replay" plays it again from its start
+  --replay-speed X            play the trace X times as fast (default 1)
 
 Navigation source (a second port of the same process):
   --nav nmea|guidance         nmea      a generic NMEA receiver (RMC and VTG)
@@ -288,6 +294,15 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
             ok = decimal(0, 100, o.StatusRate);
         else if (a == "--state")
             ok = value(o.StateFile);
+        else if (a == "--replay")
+            ok = value(o.ReplayFile);
+        else if (a == "--replay-speed") {
+            ok = decimal(0, 100, o.ReplaySpeed);
+            if (ok && o.ReplaySpeed <= 0) {
+                error = "--replay-speed: must be above 0";
+                ok = false;
+            }
+        }
         else if (a == "--run") {
             ok = value(v);
             o.StartCommands.push_back(v);

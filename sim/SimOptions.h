@@ -42,6 +42,9 @@ struct TSimOptions {
     // Commands run once everything is in place, before READY.
     std::vector<std::string> StartCommands;
     std::optional<TNavOptions> Nav;
+    // The boards' side of a CAN trace, played at its recorded pace times ReplaySpeed.
+    std::string ReplayFile;
+    double ReplaySpeed = 1;
     bool Help = false;
     // Client mode: send this command to the running simulator at ControlSocket.
     std::optional<std::string> SendCommand;

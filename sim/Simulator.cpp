@@ -96,6 +96,12 @@ bool TSimulator::Start(std::string& error)
     }
     if (!StartBoards(error))
         return false;
+    if (!fOptions.ReplayFile.empty()) {
+        fReplay = std::make_unique<TTraceReplay>();
+        if (!fReplay->Load(fOptions.ReplayFile, fOptions.ReplaySpeed, error))
+            return false;
+        Log("replay: " + std::to_string(fReplay->Count()) + " frames from " + fOptions.ReplayFile);
+    }
     if (!StartNav(error))
         return false;
     if (!PlaceDecoys(error))
@@ -281,6 +287,36 @@ void TSimulator::SendPeriodicStatus(double now)
     }
 }
 
+bool TSimulator::RestartReplay(std::string& error)
+{
+    if (!fReplay) {
+        error = "no trace to replay (--replay FILE)";
+        return false;
+    }
+    fReplay->Rewind();
+    Log("replay started");
+    return true;
+}
+
+void TSimulator::PlayReplay(double now)
+{
+    if (!fReplay || fReplay->Finished() || !fLink || !fPort || !fPort->Plugged() || fStalled)
+        return;
+    // The recorded time starts with the first frame the link can carry.
+    if (fReplay->Played() == 0)
+        fReplay->Start(now);
+    const auto due = fReplay->Due(now);
+    for (size_t i = 0; i < due.size(); ++i) {
+        if (!fLink->Emit(due[i])) {
+            // Not carried now (link not set up, or closed again): they wait.
+            fReplay->Unplay(due.size() - i);
+            return;
+        }
+    }
+    if (!due.empty() && fReplay->Finished())
+        Log("replay finished: " + std::to_string(fReplay->Count()) + " frames played");
+}
+
 void TSimulator::SaveStateWhenChanged(bool force)
 {
     const double now = fLog.Now();
@@ -305,6 +341,7 @@ void TSimulator::Tick()
     for (auto& b : fBus.Boards())
         b.Advance(elapsed);
     SendPeriodicStatus(now);
+    PlayReplay(now);
     SaveStateWhenChanged(false);
     if (fNav)
         fNav->Tick();

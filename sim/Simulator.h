@@ -11,6 +11,7 @@
 #include "sim/SimLink.h"
 #include "sim/SimLog.h"
 #include "sim/SimOptions.h"
+#include "sim/TraceReplay.h"
 
 namespace orv::sim {
 
@@ -46,6 +47,8 @@ public:
     // The navigation source, or nullptr.
     TNavSource* Nav() { return fNav.get(); }
     void SetStatusRate(double perSecond);
+    // Plays the --replay trace again from its start, now.
+    bool RestartReplay(std::string& error);
     bool WriteRaw(const std::string& bytes, std::string& error);
     std::string StatusLine() const;
 
@@ -69,6 +72,7 @@ private:
     // The time hook: gates move, periodic reports and navigation sentences go out.
     void Tick();
     void SendPeriodicStatus(double now);
+    void PlayReplay(double now);
     void SaveStateWhenChanged(bool force);
     void ServeOnce();
     void ReadServed();
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<TPtyPort> fPort;
     std::unique_ptr<TSimLink> fLink;
     std::unique_ptr<TNavSource> fNav;
+    std::unique_ptr<TTraceReplay> fReplay;
     std::vector<TDecoy> fDecoys;
     TNoise fNoise;
     TControlSocket fControl;

@@ -90,5 +90,61 @@ TEST(CanTraceProgramOff, TheIniKeyTurnsTheTraceOff)
     EXPECT_TRUE(TraceFiles(home.Path()).empty());
 }
 
+// orvane-sim --replay plays the frames the program received in a trace: the
+// program on the bench receives them again, in order, and traces them again.
+TEST(CanTraceReplay, TheSimulatorPlaysTheReceivedFramesOfATraceToTheProgram)
+{
+    test::TempDir files;
+    const std::string recorded = files.File("CanTrace-flight-00.log");
+    {
+        std::ofstream out(recorded);
+        out << "(1765480365.100000) orvane0 00080002#0000000000000000 T\n"
+               "(1765480365.183422) orvane0 000800F5#A1B2C3D4E5F60718 R\n"
+               "# 3 frames not traced: the trace queue was full\n"
+               "(1765480365.283422) orvane0 000800F6#1122334455667788 R\n"
+               "(1765480365.383422) orvane0 000800F5#0102030405060708 R\n";
+    }
+    SimProcess sim({"--link", "usbcan", "--port", "1", "--replay", recorded, "--replay-speed", "2"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    test::TempDir home;
+    AppProcess app(home.Path(), sim.PortsDir());
+    ASSERT_TRUE(app.WaitForOutput("Entering state: Nominal", 60000)) << app.Output();
+    // The replay began when the link first carried frames, which may have been
+    // while the search still reopened the port (and cleared what waited on
+    // it); played again now, the program reads all of it.
+    ASSERT_EQ(sim.Command("replay"), "OK replay started");
+
+    // The last three received frames of the program's trace are the replayed ones, in order.
+    const auto playedInOrder = [&] {
+        const auto traces = TraceFiles(home.Path());
+        if (traces.size() != 1)
+            return false;
+        std::ifstream in(traces[0]);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string t = text.str();
+        const size_t first = t.rfind("000800F5#A1B2C3D4E5F60718 R");
+        const size_t second = t.rfind("000800F6#1122334455667788 R");
+        const size_t third = t.rfind("000800F5#0102030405060708 R");
+        return first != std::string::npos && second != std::string::npos && third != std::string::npos &&
+               first < second && second < third;
+    };
+    for (int i = 0; i < 100 && !playedInOrder(); ++i)
+        ASSERT_TRUE(sim.LetTimePass(0.1));
+    EXPECT_TRUE(playedInOrder()) << sim.LogText();
+    EXPECT_NE(sim.LogText().find("replay finished: 3 frames played"), std::string::npos);
+    EXPECT_EQ(0, app.Stop());
+}
+
+TEST(CanTraceReplay, ATraceWithoutReceivedFramesIsRefusedAtStart)
+{
+    test::TempDir files;
+    const std::string recorded = files.File("empty.log");
+    std::ofstream(recorded) << "(1765480365.100000) orvane0 00080002#0000000000000000 T\n";
+    SimProcess sim({"--link", "usbcan", "--port", "1", "--replay", recorded});
+    EXPECT_FALSE(sim.Ready());
+    EXPECT_NE(sim.StartError().find("no received frame"), std::string::npos) << sim.StartError();
+}
+
 } // namespace
 } // namespace orv
