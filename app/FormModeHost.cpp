@@ -5,6 +5,7 @@
 #include "app/IndicatorLights.h"
 #include "app/ModeController.h"
 #include "app/pages/RunPagesView.h"
+#include "control/CalculatedQuantities.h"
 #include "device/ControllerSettings.h"
 #include "device/ControllerSettingsTable.h"
 #include "device/OrvaneVEDOController.h"
@@ -253,6 +254,9 @@ TEditorPreference TFormModeHost::EditorPreference() const
 
 void TFormModeHost::StoreEditorPreference(const TEditorPreference& preference)
 {
+    // The job figures keep a copy that their every save writes back.
+    if (TCalculatedQuantities* q = fForm.fModes ? fForm.fModes->Quantities() : nullptr)
+        q->Figures().editorPosition = preference.Set();
     TMemIniFile* ini = fForm.fSettingsIni.get();
     if (!ini || EditorPreference().Set() == preference.Set())
         return;

@@ -684,7 +684,9 @@ void TJobAccounts::RestoreJobFigures(const TMemIniFile& ini)
     f.loadCount = count("LoadCount");
     f.runningLoadCount = count("RunningTotalLoadCount");
     f.runningTotalLoaded = static_cast<double>(count("RunningTotalLoadAmount"));
-    f.editorPosition = std::clamp(count("ScrollingEditorSet"), 0, 65535);
+    // The entry's editors (a bit per kind of value) start on the digit wheel
+    // for rates, swath, areas, amounts and the tank fill.
+    f.editorPosition = static_cast<int32_t>(std::clamp<int64_t>(ini.ReadInteger(s, "ScrollingEditorSet", 1055), 0, 65535));
     // "VariableRate" is kept for the record only: a restart flies a fixed rate.
     q->SetVariableRate(false);
     f.materialDispersed = f.NormalDispersedTotal() > 0 || f.CleanupDispersedTotal() > 0;

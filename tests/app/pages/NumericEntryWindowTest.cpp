@@ -272,6 +272,8 @@ TEST(NumericEntryWindow, TheEditorAKindClosedOnIsTheOneItOpensOnAfterARestart)
                   TMemIniFile(w.Home().File(kSettings)).ReadInteger(kDrySection, "ScrollingEditorSet", -1));
         form.ShutdownPath();
     }
+    // The job figures saved at shutdown keep the choice.
+    EXPECT_EQ(1055 & ~(1 << 1), TMemIniFile(w.Home().File(kSettings)).ReadInteger(kDrySection, "ScrollingEditorSet", -1));
     TFormCanComport& again = w.Open();
     ASSERT_TRUE(test::ReachPage(w, pgRunDryMaterial));
     ASSERT_TRUE(w.ServeUntil([&] { return again.Modes()->Preset() != nullptr; }, 10000));
@@ -281,6 +283,17 @@ TEST(NumericEntryWindow, TheEditorAKindClosedOnIsTheOneItOpensOnAfterARestart)
     ASSERT_TRUE(seen.opened);
     EXPECT_EQ(TEditor::Pad, seen.editor) << "the swath opens on the pad the pilot chose";
     EXPECT_EQ("24.0 m", Find<QLabel>(again, "LabelSwathValueRunDry")->text().toStdString());
+    // Every other kind keeps its own editor: the rate still opens on the wheel.
+    {
+        TPilot rate({Touch("bsButtonLeftChoice"), Touch("bsButtonLeftX")}, seen);
+        auto* label = Find<QLabel>(again, "LabelRateValueRunDry");
+        ASSERT_NE(nullptr, label);
+        Reveal(label);
+        QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
+    }
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Application Rate", seen.title);
+    EXPECT_EQ(TEditor::Wheel, seen.editor);
 }
 
 TEST(NumericEntryWindow, TheFiregateLevelIsChosenOnTheListSpinnerAndTheLeakageOnThePad)
