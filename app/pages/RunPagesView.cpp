@@ -353,7 +353,7 @@ void TRunPagesView::SetColour(TRunControl c, TViewColour colour)
     if (!w)
         return;
     const char* name = ColourName(colour);
-    w->setStyleSheet(*name ? QStringLiteral("font-size: 16pt; font-weight: bold; color: black; background-color: %1;")
+    w->setStyleSheet(*name ? QStringLiteral("font-weight: bold; color: black; background-color: %1;")
                                  .arg(QLatin1String(name))
                            : QString());
 }
