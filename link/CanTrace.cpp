@@ -62,6 +62,8 @@ TCanTrace::~TCanTrace()
 
 void TCanTrace::Close()
 {
+    if (fThread.joinable())
+        Flush();
     {
         std::lock_guard lock(fLock);
         fStop = true;
