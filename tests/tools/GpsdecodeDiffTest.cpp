@@ -6,6 +6,8 @@
 //
 // Where the two differ by design the difference is one of the kinds the
 // README's decoder section explains; any other difference fails.
+#include "tests/sim/PtyClient.h"
+#include "tests/support/SimProcess.h"
 #include "tests/tools/ToolRun.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 
 namespace orv::test {
 namespace {
+
 
 using Speed = std::optional<double>;
 
@@ -121,50 +124,74 @@ std::string KnownDifference(const std::string& sentence, const Speed& ours, cons
     return {};
 }
 
-TEST(GpsdecodeDiff, SpeedsAgreeWithGpsdOnEveryCapture)
+// Runs both decoders on a capture and checks every RMC and VTG speed;
+// returns how many sentences were compared.
+int CompareWithGpsd(const std::string& text, const std::string& label)
 {
     const QString gpsdecode = QStandardPaths::findExecutable("gpsdecode");
-    ASSERT_FALSE(gpsdecode.isEmpty()) << "gpsdecode (package gpsd-clients) is missing: scripts/test installs it";
+    EXPECT_FALSE(gpsdecode.isEmpty()) << "gpsdecode (package gpsd-clients) is missing: scripts/test installs it";
+    if (gpsdecode.isEmpty())
+        return 0;
+    const ToolResult theirs = RunTool(gpsdecode, {"-D", "7"}, text);
+    EXPECT_TRUE(theirs.finished) << label;
+    const auto gpsd = GpsdSpeeds(theirs.err);
+    EXPECT_FALSE(gpsd.empty()) << "no sentence in gpsdecode's trace of " << label << ":\n" << theirs.err;
+
+    const ToolResult ours = RunTool(ORVANE_DECODE_PATH, {}, text);
+    EXPECT_TRUE(ours.finished && ours.exitCode == 0) << label;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l.substr(0, l.find_last_not_of("\r\n") + 1));
+
     int compared = 0;
-    for (const auto& capture : CorpusFiles()) {
-        const std::string text = ReadFile(capture);
-        const ToolResult theirs = RunTool(gpsdecode, {"-D", "7"}, text);
-        ASSERT_TRUE(theirs.finished) << capture;
-        const auto gpsd = GpsdSpeeds(theirs.err);
-        ASSERT_FALSE(gpsd.empty()) << "no sentence in gpsdecode's trace of " << capture << ":\n" << theirs.err;
-
-        const ToolResult ours = RunTool(ORVANE_DECODE_PATH, {QString::fromStdString(capture.string())});
-        ASSERT_TRUE(ours.finished && ours.exitCode == 0) << capture;
-        std::vector<std::string> lines;
-        std::istringstream in(text);
-        for (std::string l; std::getline(in, l);)
-            lines.push_back(l.substr(0, l.find_last_not_of("\r\n") + 1));
-
-        std::istringstream out(ours.out);
-        for (std::string json; std::getline(out, json);) {
-            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
-            const std::string kind = o.value("sentence").toString().toStdString();
-            if (kind != "RMC" && kind != "VTG")
-                continue;
-            const std::string& sentence = lines.at(static_cast<size_t>(o.value("line").toInt() - 1));
-            // A sentence gpsd's reader refused (a checksum it rejects) gave it no speed.
-            const auto theirsIt = gpsd.find(sentence);
-            const Speed theirSpeed = theirsIt == gpsd.end() ? Speed() : theirsIt->second;
-            Speed ourSpeed;
-            if (o.value("speed_mps").isDouble())
-                ourSpeed = o.value("speed_mps").toDouble();
-            SCOPED_TRACE(capture.filename().string() + ": " + sentence);
-            ++compared;
-            if (ourSpeed && theirSpeed) {
-                EXPECT_NEAR(*ourSpeed, *theirSpeed, Tolerance(sentence));
-            } else if (ourSpeed.has_value() != theirSpeed.has_value()) {
-                EXPECT_NE(KnownDifference(sentence, ourSpeed, theirSpeed), "")
-                    << "orvane-decode " << (ourSpeed ? std::to_string(*ourSpeed) : "none") << ", gpsd "
-                    << (theirSpeed ? std::to_string(*theirSpeed) : "none");
-            }
+    std::istringstream out(ours.out);
+    for (std::string json; std::getline(out, json);) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+        const std::string kind = o.value("sentence").toString().toStdString();
+        if (kind != "RMC" && kind != "VTG")
+            continue;
+        const std::string& sentence = lines.at(static_cast<size_t>(o.value("line").toInt() - 1));
+        // A sentence gpsd's reader refused (a checksum it rejects) gave it no speed.
+        const auto theirsIt = gpsd.find(sentence);
+        const Speed theirSpeed = theirsIt == gpsd.end() ? Speed() : theirsIt->second;
+        Speed ourSpeed;
+        if (o.value("speed_mps").isDouble())
+            ourSpeed = o.value("speed_mps").toDouble();
+        SCOPED_TRACE(label + ": " + sentence);
+        ++compared;
+        if (ourSpeed && theirSpeed) {
+            EXPECT_NEAR(*ourSpeed, *theirSpeed, Tolerance(sentence));
+        } else if (ourSpeed.has_value() != theirSpeed.has_value()) {
+            EXPECT_NE(KnownDifference(sentence, ourSpeed, theirSpeed), "")
+                << "orvane-decode " << (ourSpeed ? std::to_string(*ourSpeed) : "none") << ", gpsd "
+                << (theirSpeed ? std::to_string(*theirSpeed) : "none");
         }
     }
+    return compared;
+}
+
+TEST(GpsdecodeDiff, SpeedsAgreeWithGpsdOnEveryCapture)
+{
+    int compared = 0;
+    for (const auto& capture : CorpusFiles())
+        compared += CompareWithGpsd(ReadFile(capture), capture.filename().string());
     EXPECT_GT(compared, 0);
+}
+
+// The simulator's receiver on a speed ramp, RMC and VTG as it writes them.
+TEST(GpsdecodeDiff, SpeedsAgreeWithGpsdOnTheSimulatorsReceiver)
+{
+    SimProcess sim({"--link", "none", "--nav", "nmea", "--nav-port", "3", "--nav-rate", "20", "--speed-profile",
+                    "ramp:0..70@2", "--nav-sentences", "rmc,vtg"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    PtyClient port(sim.PortPath(3));
+    ASSERT_TRUE(port.IsOpen());
+    // Whole lines only: the first may have been cut by the open.
+    std::string text = port.Read(6000, 20000);
+    text = text.substr(text.find('\n') + 1);
+    text = text.substr(0, text.rfind('\n') + 1);
+    EXPECT_GT(CompareWithGpsd(text, "orvane-sim"), 40) << text;
 }
 
 } // namespace
