@@ -106,10 +106,9 @@ public:
     TIndicatorLights* Lights() const { return fLights.get(); }
     // Window look and size, keypad navigation, brightness, help views.
     TCockpitShell* Cockpit() const { return fCockpit.get(); }
-    // Shows a page for a procedure, remembering the page (and sub-page) to
-    // return to; ReturnToPreviousPage goes back there.
+    // Shows a page for a procedure, remembering the page (and sub-page) it
+    // leaves; showing that page again is the way back, sub-page and all.
     void ShowPage(int index);
-    void ReturnToPreviousPage();
     // Every page at every screen layout to PNG files; no start-up runs.
     bool RenderScreenshots(const QString& folder);
     // Every page at every screen layout as met in use, laid out, for `visit`.

@@ -188,22 +188,17 @@ void TFormCanComport::LeaveFailurePage()
 
 void TFormCanComport::ShowPage(int index)
 {
-    if (index < 0 || index >= kPageCount)
-        return;
     const int shown = fPageControl->currentIndex();
-    if (shown != index) {
-        fPreviousPage = shown;
-        fPreviousSubPage = fCockpit->SubPageOf(shown);
-    }
-    fPageControl->setCurrentIndex(index);
-}
-
-void TFormCanComport::ReturnToPreviousPage()
-{
-    if (fPreviousPage < 0 || fPreviousPage >= kPageCount)
+    if (index < 0 || index >= kPageCount || index == shown)
         return;
-    fPageControl->setCurrentIndex(fPreviousPage);
-    fCockpit->ShowSubPage(fPreviousPage, fPreviousSubPage);
+    const bool back = index == fPreviousPage;
+    const int subPage = fPreviousSubPage;
+    fPreviousPage = shown;
+    fPreviousSubPage = fCockpit->SubPageOf(shown);
+    fPageControl->setCurrentIndex(index);
+    // Back from a procedure: the run page shows the sub-page it was left on.
+    if (back)
+        fCockpit->ShowSubPage(index, subPage);
 }
 
 bool TFormCanComport::RenderScreenshots(const QString& folder)

@@ -52,8 +52,7 @@ int TFormModeHost::ShownPage() const
 
 void TFormModeHost::ShowPage(int page)
 {
-    if (page >= 0 && page < kPageCount)
-        fForm.fPageControl->setCurrentIndex(page);
+    fForm.ShowPage(page);
 }
 
 IModeView& TFormModeHost::View()
