@@ -271,8 +271,13 @@ void StopCanTrace()
 {
     TCanTrace* trace = CanTrace();
     SetCanTrace(nullptr);
-    if (trace)
-        trace->Close();
+    if (!trace)
+        return;
+    const std::string file = trace->CurrentFile();
+    trace->Close();
+    // Where to look, for whoever reads the application log after a flight.
+    if (!file.empty())
+        Log("%s", "CAN trace in " + file + ", " + std::to_string(trace->Lost()) + " frames not traced");
 }
 
 } // namespace orv
