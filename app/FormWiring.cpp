@@ -341,9 +341,11 @@ void TFormCanComport::CreateTankPages()
     host.deviceModel = [this]() -> TDeviceModel* { return fDeviceModel.get(); };
     host.editValue = [this](const std::string& title, double& value) { return fModeHost->EditValue(title, value); };
     host.shownPage = [this] { return fPageControl->currentIndex(); };
-    host.showPage = [this](int page) { fModeHost->ShowPage(page); };
+    // As every procedure page: back on the run page its sub-page shows again.
+    host.showPage = [this](int page) { ShowPage(page); };
     host.settings = [this] { return fSettingsIni.get(); };
     host.saveSettings = [this] { fModeHost->SaveSettingsIni(); };
+    host.units = [this]() -> const TDisplayUnits& { return fModeHost->DisplayUnits(); };
     host.sendAllOpenings = [this] { fModes->Loop().SendAllOpenings(); };
     host.enableFoamTimer = [this](bool on) {
         if (on)

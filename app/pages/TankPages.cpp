@@ -231,7 +231,8 @@ void TTankPages::RefreshTankDisplays(bool force)
     if (!force && Running(fTextDeadline))
         return;
     Arm(kTextMs, fTextDeadline);
-    fPages.runGate.bsGaugeTankRunGate->setFormat(QString::fromStdString(d.runGateText));
+    const std::string runGateText = fHost.units ? FormatFireTank(q->TankRemaining(), fHost.units()) : d.runGateText;
+    fPages.runGate.bsGaugeTankRunGate->setFormat(QString::fromStdString(runGateText));
     fPages.tankLevel.bsGaugeTankLevel->setFormat(QString::fromStdString(d.percentText));
     if (page == pgTankLevel)
         ShowTankPageValues();

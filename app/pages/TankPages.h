@@ -31,6 +31,8 @@ struct TTankPageHost {
     std::function<void(int page)> showPage;
     std::function<TMemIniFile*()> settings;
     std::function<void()> saveSettings;
+    // The display unit choices (the tank's own text follows them at once).
+    std::function<const TDisplayUnits&()> units;
     std::function<void()> sendAllOpenings;
     std::function<void(bool on)> enableFoamTimer;
     // The opening gauge's text, for the model trace.

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -121,6 +122,10 @@ void FillTank(test::WindowWithSim& w, double litres)
     Click(form, "bsButtonSaveAsFill");
     ASSERT_EQ(pgRunGate, form.PageControl()->currentIndex());
     EXPECT_DOUBLE_EQ(litres, Remaining(form));
+    // Per mille of the preset's full tank, 528 US gallons = 1998.70 L.
+    auto* gauge = Find<QProgressBar>(form, "bsGaugeTankRunGate");
+    EXPECT_EQ(static_cast<int>(std::lround(litres / 1998.6974 * 1000)), gauge->value());
+    EXPECT_EQ(Format("%.0f Litres", litres), gauge->format().toStdString());
 }
 
 struct TDropCase {
