@@ -11,6 +11,8 @@
 #include "store/Log.h"
 #include "tests/app/pages/WindowPageSupport.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -297,6 +299,62 @@ TEST(DryJobWindow, AKeptJobScalesTheRateFromTheStart)
     EXPECT_EQ("Rate Scaling: DOWN by 20.0 %", Find<QLabel>(form, "LabelJobScaling")->text().toStdString());
     EXPECT_EQ("75% left", Find<QProgressBar>(form, "bsGaugeJobDry")->format().toStdString()); // 3000 of 12000 kg
     EXPECT_FALSE(Find<QPushButton>(form, "bsButtonJobSupplied")->isEnabled()) << "material was dispersed";
+}
+
+// Another material zeroes the job as "New Job" does, asks what is left in
+// the tank, and starts the new material with an empty tank.
+TEST(DryJobWindow, AnotherMaterialZeroesTheJob)
+{
+    test::WindowWithSim w(ArmedGate(), pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    {
+        TMemIniFile settings(w.Home().File(kSettings));
+        settings.WriteString(kJobSection, "MapArea", "100.00");
+        settings.WriteString(kJobSection, "JobSuppliedMaterial", "12000.0");
+        settings.WriteString(kJobSection, "TotalMaterialConfirmedDispersed", "3000.00");
+        settings.WriteString(kJobSection, "AreaCovered", "25.00");
+        settings.WriteString(kJobSection, "PresentFullTankQuantity", "1000.00");
+        settings.WriteString(kJobSection, "PresentTankDispersed", "200");
+        settings.UpdateFile();
+    }
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(JobReady(w));
+    ASSERT_FLOAT_EQ(0.8f, form.Modes()->Quantities()->RateScaling()); // (12000 - 3200) / 73.3 ha
+
+    auto* combo = Find<QComboBox>(form, "bsComboBoxDryPreset");
+    Find<QTabWidget>(form, "bsPageControlRunDry")->setCurrentIndex(dsCurrent);
+    const int other = combo->findText("Superphosphate");
+    ASSERT_GE(other, 0);
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(other, 0)).center());
+    ASSERT_EQ("Are you SURE you want to zero everything and CHANGE THE MATERIAL?",
+              Find<QLabel>(form, "LabelConfirmQuestion")->text().toStdString());
+    test::TEntrySeen seen;
+    test::AnswerEntry(800, seen);
+    Click(form, "bsButtonConfirmYes");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Tank Remaining Quantity from Last Job:", seen.title);
+    EXPECT_NEAR(800, seen.start, 0.5);
+
+    ASSERT_EQ("Superphosphate", form.Modes()->Preset()->SectionName());
+    const TAccountingFigures& f = Figures(form);
+    EXPECT_EQ(0, f.mapArea);
+    EXPECT_EQ(0, f.suppliedMaterial);
+    EXPECT_EQ(0, f.normalAmount);
+    EXPECT_EQ(0, f.normalArea);
+    EXPECT_EQ(0, f.presentTankDispersed);
+    EXPECT_EQ(0, f.presentFullTank) << "a new material starts with an empty tank";
+    EXPECT_FALSE(f.materialDispersed);
+    EXPECT_FLOAT_EQ(1.0f, form.Modes()->Quantities()->RateScaling());
+    EXPECT_TRUE(Find<QPushButton>(form, "bsButtonJobSupplied")->isEnabled());
+    const TMemIniFile kept(w.Home().File(kSettings));
+    EXPECT_EQ("0.00", kept.ReadString(kJobSection, "MapArea", ""));
+    EXPECT_EQ("0.0", kept.ReadString(kJobSection, "JobSuppliedMaterial", ""));
+    EXPECT_EQ("0.00", kept.ReadString(kJobSection, "TotalMaterialConfirmedDispersed", ""));
+    EXPECT_EQ("0", kept.ReadString(kJobSection, "PresentTankDispersed", ""));
+    EXPECT_EQ("0.00", kept.ReadString(kJobSection, "PresentFullTankQuantity", ""));
 }
 
 } // namespace
