@@ -1,12 +1,15 @@
 #include "app/ModeController.h"
 
 #include "app/GateBanner.h"
+#include "control/FiregateNames.h"
 #include "control/PresetChanger.h"
 #include "device/DeviceModel.h"
 #include "store/Format.h"
 #include "store/IniFile.h"
 #include "ui/PageTable.h"
 #include "ui/UnitFormat.h"
+
+#include <cmath>
 
 namespace orv {
 
@@ -326,7 +329,50 @@ void TModeController::Action(TRunAction action, int value)
     case raScreenBrightness:
         fHost.SetScreenBrightness(value);
         break;
+    case raGateLevelClick:
+        FiregateLevelClick();
+        break;
+    case raGateLeakageClick:
+        MaxLeakageClick();
+        break;
     }
+}
+
+void TModeController::FiregateLevelClick()
+{
+    if (fState.primaryMode != pmFireGate || !fState.preset)
+        return;
+    std::string material = fHost.View().Text(rcGateMaterial);
+    if (material.empty())
+        material = FiregateMaterial(fState.preset->SectionName());
+    const std::vector<std::string> levels = fModes.FiregateMaterials().LevelsOf(material);
+    if (levels.empty())
+        return;
+    std::string choice = fHost.View().Text(rcGateLevel);
+    if (!fHost.EditChoice("Firegate Application Level", levels, choice))
+        return;
+    // Timers and run events went on while the choice was open.
+    if (fState.primaryMode != pmFireGate || !fState.preset)
+        return;
+    const std::string name = fState.preset->SectionName();
+    if (SameText(material, FiregateMaterial(name)) &&
+        choice == Format("%.1F", static_cast<double>(FiregateLevel(name))))
+        return;
+    PresetChanger().ChangeFiregateLevel(material, choice);
+    if (fState.preset)
+        fHost.View().SetText(rcGateLevel, Format("%.1F", static_cast<double>(FiregateLevel(fState.preset->SectionName()))));
+}
+
+void TModeController::MaxLeakageClick()
+{
+    if (fState.primaryMode != pmFireGate || !fState.preset)
+        return;
+    double percent = fState.preset->MaxLeakage();
+    if (!fHost.EditValue("Maximum Percent Leakage at Close", percent) || !fState.preset || !std::isfinite(percent) ||
+        percent < 0)
+        return;
+    fState.preset->SetMaxLeakage(percent);
+    fHost.View().SetText(rcGateLeakage, Format("%.0f%%", static_cast<double>(fState.preset->MaxLeakage())));
 }
 
 } // namespace orv
