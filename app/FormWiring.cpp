@@ -14,6 +14,7 @@
 #include "app/pages/DryJobPages.h"
 #include "app/pages/RunPagesView.h"
 #include "app/pages/SetCardIdPage.h"
+#include "app/pages/SetupEntries.h"
 #include "app/pages/StatusPage.h"
 #include "app/pages/TankPages.h"
 #include "device/ControllerSettings.h"
@@ -88,6 +89,13 @@ void TFormCanComport::CreatePageObjects()
     });
     fEditPresetsPage = std::make_unique<TPageEditPresets>(fPages.editPresets);
     fEditPresetsWetPage = std::make_unique<TPageEditPresetsWet>(fPages.editPresetsWet);
+    // The set-up pages' typed values, by touch as well.
+    auto* setupEntries = new TSetupEntries(
+        [this](const std::string& title, double& value) { return fModeHost->EditValue(title, value); }, this);
+    setupEntries->Add(fPages.tunePWM.bsSkinEditMinProportion, "Min Proportion");
+    setupEntries->Add(fPages.tunePWM.bsSkinEditMaxProportion, "Max Proportion");
+    setupEntries->Add(fPages.tunePWM.bsEditDigitalStepSize, "Digital Step Size");
+    setupEntries->Add(fPages.calibrateOpeningDistance.EditActualOpeningInches, "Actual Opening");
 
     connect(fPageControl, &QTabWidget::currentChanged, this, &TFormCanComport::OnPageShown);
 }

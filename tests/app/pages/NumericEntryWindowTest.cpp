@@ -340,5 +340,31 @@ TEST(NumericEntryWindow, TheFiregateLevelIsChosenOnTheListSpinnerAndTheLeakageOn
                 1e-9);
 }
 
+TEST(NumericEntryWindow, ASetUpValueIsEnteredByTouch)
+{
+    test::WindowWithSim w({"--link", "usbcan", "--port", "2", "--status-rate", "10"}, pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(test::ReachPage(w, pgRunDryMaterial));
+    Click(form, "bsButtonChangeSystemSettingsRunDry");
+    ASSERT_TRUE(w.ServeUntil([&] { return form.PageControl()->currentIndex() == pgSelectPrimaryMode; }, 10000));
+    QTabBar* bar = form.PageControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(pgTunePWM).center());
+    ASSERT_EQ(pgTunePWM, form.PageControl()->currentIndex());
+    auto* edit = Find<QLineEdit>(form, "bsSkinEditMinProportion");
+    ASSERT_NE(nullptr, edit);
+    edit->setText(QStringLiteral("30"));
+
+    TOpened seen;
+    {
+        TPilot pilot({Key(Qt::Key_Right), Key(Qt::Key_Up), Key(Qt::Key_Enter)}, seen);
+        QTest::mouseClick(edit, Qt::LeftButton);
+    }
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Min Proportion", seen.title);
+    EXPECT_EQ("30", seen.columns);
+    EXPECT_EQ("31", edit->text().toStdString());
+}
+
 } // namespace
 } // namespace orv
