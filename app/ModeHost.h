@@ -132,6 +132,8 @@ struct TModeHooks {
     // A quantity tick that accounted no dry dispersal: the time until the
     // next accounted tick is not flown material.
     std::function<void()> resetDryTimeBase;
+    // The pilot entered another application rate: the job's budget follows.
+    std::function<void()> rateEntered;
 };
 
 } // namespace orv

@@ -270,6 +270,8 @@ void TRateAdjust::RateValueClick()
     } else {
         fState.preset->SetAppRate(value);
     }
+    if (fHooks.rateEntered)
+        fHooks.rateEntered();
     RecomputeOpening();
     ShowRateAndSwath();
 }

@@ -140,6 +140,11 @@ void TDryJobPages::InstallHooks(TModeHooks& hooks)
     hooks.refreshDispersedState = Chain(hooks.refreshDispersedState, [this] { RefreshDispersedState(); });
     hooks.zeroJob = Chain(hooks.zeroJob, [this] { ZeroJob(); });
     hooks.saveJobFigures = Chain(hooks.saveJobFigures, [this] { SaveJob(); });
+    hooks.rateEntered = Chain(hooks.rateEntered, [this] {
+        fJob.RecomputeBudget(0);
+        Refresh();
+        SaveJob();
+    });
 }
 
 void TDryJobPages::AccountDispersed(int board)

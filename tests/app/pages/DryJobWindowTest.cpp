@@ -299,6 +299,17 @@ TEST(DryJobWindow, AKeptJobScalesTheRateFromTheStart)
     EXPECT_EQ("Rate Scaling: DOWN by 20.0 %", Find<QLabel>(form, "LabelJobScaling")->text().toStdString());
     EXPECT_EQ("75% left", Find<QProgressBar>(form, "bsGaugeJobDry")->format().toStdString()); // 3000 of 12000 kg
     EXPECT_FALSE(Find<QPushButton>(form, "bsButtonJobSupplied")->isEnabled()) << "material was dispersed";
+
+    // The pilot enters 100 kg/ha: the budget still spreads 120 kg/ha.
+    Find<QTabWidget>(form, "bsPageControlRunDry")->setCurrentIndex(dsCurrent);
+    test::TEntrySeen seen;
+    test::AnswerEntry(100, seen);
+    QTest::mouseClick(Find<QLabel>(form, "LabelRateValueRunDry"), Qt::LeftButton);
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Application Rate", seen.title);
+    EXPECT_FLOAT_EQ(1.2f, form.Modes()->Quantities()->RateScaling());
+    EXPECT_NEAR(120.0, form.Modes()->Quantities()->TargetRateSI(), 1e-4);
+    EXPECT_EQ("Rate Scaling: UP by 20.0 %", Find<QLabel>(form, "LabelJobScaling")->text().toStdString());
 }
 
 // Another material zeroes the job as "New Job" does, asks what is left in
