@@ -311,6 +311,7 @@ void TFormCanComport::InstallTankHooks(TModeHooks& hooks)
         }
     };
     hooks.refreshFullTank = tank(&TTankPages::RefreshFullTank);
+    hooks.refreshDoorImages = tank(&TTankPages::RefreshDoorImages);
     hooks.resetTankForMode = tank(&TTankPages::ResetTankForMode);
     hooks.refreshTankDisplays = [this] {
         if (fTankPages)

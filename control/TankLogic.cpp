@@ -104,6 +104,22 @@ double SplitStopFraction(uint8_t type, uint8_t state)
     }
 }
 
+TDoorImages DoorImages(bool leftPresent, bool rightPresent, uint8_t held)
+{
+    TDoorImages d;
+    d.shown = leftPresent && rightPresent;
+    d.leftClosed = (held & 0x02) != 0;
+    d.rightClosed = (held & 0x04) != 0;
+    return d;
+}
+
+uint8_t ToggleDoor(uint8_t held, int board, bool shown)
+{
+    if (!shown || (board != 1 && board != 2))
+        return held;
+    return static_cast<uint8_t>(held ^ (1u << board));
+}
+
 TTank::TTank(TTankIO io, TTankShared shared) : fIO(std::move(io)), fShared(shared) {}
 
 void TTank::Attach(TCalculatedQuantities* quantities, uint8_t primaryMode)

@@ -39,6 +39,18 @@ TSplitDescription DescribeSplit(uint8_t type, double presentFullTank, double app
 // not stopped by the application.
 double SplitStopFraction(uint8_t type, uint8_t state);
 
+// The doors of a dual gate: board 1 is the left door, board 2 the right one.
+// A held-closed door (bit b of `held`) stays at its closed position.
+struct TDoorImages {
+    bool shown = false;        // both doors' boards are present
+    bool leftClosed = false;
+    bool rightClosed = false;
+};
+TDoorImages DoorImages(bool leftPresent, bool rightPresent, uint8_t held);
+// The held-closed set after a touch on a door's image; unchanged for a board
+// that is not a door or while the images are not shown.
+uint8_t ToggleDoor(uint8_t held, int board, bool shown);
+
 // The boards and the window as the tank logic sees them.
 struct TTankIO {
     std::function<bool(int board)> boardPresent;

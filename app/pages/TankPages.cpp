@@ -10,6 +10,8 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -148,6 +150,21 @@ void TTankPages::Connect()
     click(g.bsButtonFoamFraction, [this] { FoamFractionClick(); });
     g.bsGaugeTankRunGate->installEventFilter(new TPressFilter(c, [this] { OpenTankPage(); }));
     fPages.runDryMaterial.bsGaugeTankDry->installEventFilter(new TPressFilter(c, [this] { OpenTankPage(); }));
+    // The door images sit under the banner of the dry page, shown only for a
+    // dual gate.
+    auto* doors = new QHBoxLayout();
+    fLeftDoor = new QPushButton(fPages.sheets[pgRunDryMaterial]);
+    fLeftDoor->setObjectName(QStringLiteral("ImageLeftDoor"));
+    fRightDoor = new QPushButton(fPages.sheets[pgRunDryMaterial]);
+    fRightDoor->setObjectName(QStringLiteral("ImageRightDoor"));
+    for (QPushButton* door : {fLeftDoor, fRightDoor}) {
+        door->setMinimumHeight(40);
+        door->setVisible(false);
+        doors->addWidget(door);
+    }
+    fPages.runDryMaterial.LayoutPageRunDryMaterial->insertLayout(1, doors);
+    click(fLeftDoor, [this] { DoorClick(1); });
+    click(fRightDoor, [this] { DoorClick(2); });
     g.bsButtonResumeFoaming->setVisible(false);
     g.bsButtonResumeFoaming->setEnabled(false);
     g.bsGaugeFoaming->setVisible(false);
@@ -228,6 +245,8 @@ void TTankPages::RefreshTankDisplays(bool force)
     for (int b = 0; m && b < kTankBoards; ++b)
         foamOut = foamOut || (m->BoardPresent(b) && (m->StatusFlags(b) & kFoamOutSelected));
     fPages.runGate.bsButtonNotFoamed->setEnabled(foamOut || !fFoamOnInactive);
+    if (page == pgRunDryMaterial)
+        RefreshDoorImages();
     if (!force && Running(fTextDeadline))
         return;
     Arm(kTextMs, fTextDeadline);
@@ -334,6 +353,42 @@ void TTankPages::FoamFractionClick()
         return;
     fFoaming.SetFraction(value);
     fPages.runGate.bsButtonFoamFraction->setText(QString::fromStdString(FloatToStr(value) + "%"));
+}
+
+// --- Door images ------------------------------------------------------------
+
+void TTankPages::RefreshDoorImages()
+{
+    TDeviceModel* m = fHost.deviceModel ? fHost.deviceModel() : nullptr;
+    const TDoorImages d = m ? DoorImages(m->BoardPresent(1), m->BoardPresent(2), m->BoardsHeldClosed()) : TDoorImages{};
+    const struct {
+        QPushButton* image;
+        const char* side;
+        bool closed;
+    } doors[] = {{fLeftDoor, "Left", d.leftClosed}, {fRightDoor, "Right", d.rightClosed}};
+    for (const auto& door : doors) {
+        door.image->setVisible(d.shown);
+        door.image->setText(QString::fromLatin1(door.side) +
+                            (door.closed ? QStringLiteral(" Door: HELD CLOSED") : QStringLiteral(" Door: OPEN")));
+        door.image->setStyleSheet(door.closed ? QStringLiteral("background: #c00000; color: white;")
+                                              : QStringLiteral("background: #008000; color: white;"));
+    }
+}
+
+void TTankPages::DoorClick(int board)
+{
+    TDeviceModel* m = fHost.deviceModel ? fHost.deviceModel() : nullptr;
+    if (!m)
+        return;
+    const TDoorImages d = DoorImages(m->BoardPresent(1), m->BoardPresent(2), m->BoardsHeldClosed());
+    const uint8_t held = ToggleDoor(m->BoardsHeldClosed(), board, d.shown);
+    m->SetBoardsHeldClosed(held);
+    // The device model turns any position of a held board into its closed one.
+    if (held & (1u << board))
+        m->setPos(board, m->CommandedPosition(board));
+    if (fHost.sendAllOpenings)
+        fHost.sendAllOpenings();
+    RefreshDoorImages();
 }
 
 // --- "Tank Level" ---------------------------------------------------------

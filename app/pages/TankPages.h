@@ -12,6 +12,7 @@
 #include <vector>
 
 class QFrame;
+class QPushButton;
 
 namespace orv {
 
@@ -89,6 +90,11 @@ public:
     void CancelSplitClick();
     void FoamFractionClick();
 
+    // The door images of a dual gate on "Run Dry Material" and a touch on one.
+    void RefreshDoorImages();
+    void DoorClick(int board);
+    QPushButton* DoorImage(int board) const { return board == 1 ? fLeftDoor : board == 2 ? fRightDoor : nullptr; }
+
     // The split markers on the "Run Gate" tank gauge.
     std::vector<QFrame*> SplitMarkers() const { return fMarkers; }
 
@@ -111,6 +117,8 @@ private:
     TFoaming fFoaming;
     std::unique_ptr<QObject> fContext;
     std::vector<QFrame*> fMarkers;
+    QPushButton* fLeftDoor = nullptr;
+    QPushButton* fRightDoor = nullptr;
     uint8_t fChosenSplit = split_none;
     int fPreviousPage = pgRunGate;
     bool fFoamOnInactive = false;

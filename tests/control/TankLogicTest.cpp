@@ -170,6 +170,30 @@ TEST(TankSplits, DescriptionOfEachChoice)
     EXPECT_STREQ("Not Split", SplitLabel(99));
 }
 
+TEST(DoorImages, ShownForTwoDoorsAndATouchTogglesOnlyThatDoor)
+{
+    struct Case {
+        bool left, right;
+        uint8_t held;
+        int touched;
+        bool shown;
+        uint8_t after;
+    } const cases[] = {
+        {true, true, 0x00, 1, true, 0x02},   // left door held closed
+        {true, true, 0x02, 2, true, 0x06},   // both held
+        {true, true, 0x06, 1, true, 0x04},   // left open again
+        {true, true, 0x00, 0, true, 0x00},   // board 0 is no door
+        {true, false, 0x00, 1, false, 0x00}, // one board: no images, no toggle
+    };
+    for (const Case& c : cases) {
+        const TDoorImages d = DoorImages(c.left, c.right, c.held);
+        EXPECT_EQ(c.shown, d.shown);
+        EXPECT_EQ((c.held & 0x02) != 0, d.leftClosed);
+        EXPECT_EQ((c.held & 0x04) != 0, d.rightClosed);
+        EXPECT_EQ(c.after, ToggleDoor(c.held, c.touched, d.shown)) << int(c.held) << " " << c.touched;
+    }
+}
+
 TEST_F(TankTest, AFillSetsTheModelLevelOfTheLoad)
 {
     Fill(700);

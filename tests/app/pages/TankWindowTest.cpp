@@ -269,6 +269,38 @@ TEST(FireGateDual, BothSwitchesStartTheDropAndOneReleaseClosesBoth)
     EXPECT_TRUE(w.ServeUntil([&] { return Remaining(form) < remaining; }, 10000));
 }
 
+// The doors of a dual gate on the dry page: a touch on a door's image holds
+// that door at its closed position while the other follows the rate; a second
+// touch lets it open again.
+TEST(DryDoors, ATouchOnADoorImageHoldsThatDoorClosed)
+{
+    test::WindowWithSim w({"--link", "usbcan", "--port", "2", "--boards", "2", "--status-rate", "10", "--run",
+                           "board * armed on", "--run", "board * cancontrol on", "--run", "board * pilot on"},
+                          pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(test::ReachPage(w, pgRunDryMaterial));
+    auto* left = Find<QPushButton>(form, "ImageLeftDoor");
+    auto* right = Find<QPushButton>(form, "ImageRightDoor");
+    ASSERT_TRUE(w.ServeUntil([&] { return left->isVisible() && right->isVisible(); }, 10000));
+    constexpr int kDryZero = 150;
+    ASSERT_TRUE(w.ServeUntil([&] { return w.SimSetPoint(1) > kDryZero + 50 && w.SimSetPoint(2) > kDryZero + 50; },
+                             20000))
+        << w.SimSetPoint(1) << " " << w.SimSetPoint(2);
+    const int open = w.SimSetPoint(2);
+
+    QTest::mouseClick(left, Qt::LeftButton);
+    EXPECT_EQ("Left Door: HELD CLOSED", left->text().toStdString());
+    EXPECT_EQ("Right Door: OPEN", right->text().toStdString());
+    EXPECT_TRUE(w.ServeUntil([&] { return w.SimSetPoint(1) <= kDryZero; }, 5000)) << w.SimSetPoint(1);
+    w.Serve(300);
+    EXPECT_NEAR(open, w.SimSetPoint(2), 2) << "the right door keeps the rate";
+
+    QTest::mouseClick(left, Qt::LeftButton);
+    EXPECT_EQ("Left Door: OPEN", left->text().toStdString());
+    EXPECT_TRUE(w.ServeUntil([&] { return w.SimSetPoint(1) > kDryZero + 50; }, 5000)) << w.SimSetPoint(1);
+}
+
 // Foaming on the "Foaming" sheet: the pump goes on through the controller,
 // the progress counts only while a board reports the foam out, and the pump is
 // off again after a fill.
