@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -276,6 +278,36 @@ TEST(CockpitNavigation, SwallowedKeysAndModifiedKeysDoNothing)
     EXPECT_FALSE(c.Nav().HandleKey(Qt::Key_W, Qt::ControlModifier));
     EXPECT_EQ(group, c.Nav().CurrentGroup());
     EXPECT_FALSE(c.Nav().TitleFrameUp());
+}
+
+TEST(CockpitNavigation, ADialogOverTheWindowKeepsItsKeysAndEnterPressesItsDefaultButton)
+{
+    Cockpit c(0);
+    c.Show(pgRunGate);
+    c.Nav().MakeCurrent(1, true); // "Shut Down" would be the group's second control
+    int shutDown = 0;
+    QObject::connect(c.ui.runGate.bsButtonShutDownRunGate, &QPushButton::clicked, [&] { ++shutDown; });
+    QDialog dialog(&c.window);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* cancel = new QPushButton("Cancel", &dialog);
+    auto* ok = new QPushButton("OK", &dialog);
+    layout->addWidget(cancel);
+    layout->addWidget(ok);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QTimer::singleShot(0, &dialog, [&] {
+        c.now += 250;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+        QTest::keyClick(target, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Return);
+    });
+    // Should the keys never reach the dialog, it is closed unanswered so the
+    // test fails instead of waiting for ever.
+    QTimer::singleShot(20000, &dialog, [&] { dialog.done(-1); });
+    EXPECT_EQ(QDialog::Accepted, dialog.exec());
+    EXPECT_EQ(0, shutDown);
+    EXPECT_EQ(0, c.Nav().SelectedIndex()) << "the dialog's keys never moved the window's selection";
 }
 
 TEST(CockpitNavigation, BrightnessDimsTheWholeWindowAndShowsInItsPicture)
