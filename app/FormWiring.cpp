@@ -129,6 +129,18 @@ void TFormCanComport::CreateJobPages(TModeHooks& hooks)
         const TGPSClock& clock = TGPSClock::Instance();
         return static_cast<double>(clock.Ticks()) / static_cast<double>(clock.TicksPerMs());
     };
+    // What is left from the last job becomes the fill as the tank page makes
+    // one: its snapshot taken, the load not yet complete.
+    host.applyFill = [this](double amount) {
+        if (fTankPages) {
+            fTankPages->Tank().OpenTankPage();
+            fTankPages->Tank().ApplyFill(amount);
+        } else if (TCalculatedQuantities* q = fModes ? fModes->Quantities() : nullptr) {
+            q->Figures().presentFullTank = amount;
+            q->Figures().presentTankDispersed = 0;
+            q->Figures().presentTankCleanupDispersed = 0;
+        }
+    };
     fJobPages = std::make_unique<TDryJobPages>(fPages.runDryMaterial, std::move(host));
     fJobPages->InstallHooks(hooks);
 }

@@ -88,7 +88,7 @@ TDryJobPages::TDryJobPages(Ui::PageRunDryMaterial& ui, TDryJobHost host)
     : fUi(ui),
       fHost(std::move(host)),
       fJob([this] { return fHost.quantities ? fHost.quantities() : nullptr; },
-           [this] { return fHost.preset ? fHost.preset() : nullptr; }),
+           [this] { return fHost.preset ? fHost.preset() : nullptr; }, TJobAccounts::THooks{fHost.applyFill}),
       fDispersal(fJob, TDryDispersal::THooks{[this] {
                                                  if (fTankRefresh)
                                                      fTankRefresh();

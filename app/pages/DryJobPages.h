@@ -40,6 +40,9 @@ struct TDryJobHost {
     // Back to a fixed rate after a restart.
     std::function<void()> fixedRate;
     std::function<double()> nowMs;             // the application clock
+    // A fill of the tank (internal units) as the tank page makes it; without
+    // it the job pages set the tank themselves.
+    std::function<void(double amount)> applyFill;
 };
 
 // The dry run page's job figures: the "Adjust Job", "Zero Load" and "Adjust
