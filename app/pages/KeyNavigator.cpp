@@ -533,8 +533,18 @@ bool TKeyNavigator::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show: {
         // A run page's sub-page shown by the program: its group becomes current.
         auto* w = qobject_cast<QWidget*>(watched);
-        const int g = GroupOf(w);
-        if (g >= 0 && g != fCurrent && OwningTabWidget(w))
+        QTabWidget* owner = w ? OwningTabWidget(w) : nullptr;
+        if (!owner || owner == fPageControl || fGroups.empty())
+            break;
+        int g = GroupOf(w);
+        // A sub-page with no group of its own that asks the pilot something
+        // ("Confirm Action") gets one while it is up, so the keypad can answer.
+        if (g < 0 && owner->isAncestorOf(fGroups.front().container) && !CollectSelectable(w).empty()) {
+            const QString title = owner->tabText(owner->indexOf(w));
+            fGroups.push_back({w, title, title, 0, 0});
+            g = static_cast<int>(fGroups.size()) - 1;
+        }
+        if (g >= 0 && g != fCurrent)
             MakeCurrent(g, false);
         break;
     }

@@ -310,6 +310,20 @@ TEST(CockpitNavigation, ADialogOverTheWindowKeepsItsKeysAndEnterPressesItsDefaul
     EXPECT_EQ(0, c.Nav().SelectedIndex()) << "the dialog's keys never moved the window's selection";
 }
 
+TEST(CockpitNavigation, AQuestionOnTheRunPageIsAnsweredByKeypad)
+{
+    Cockpit c(1);
+    c.Show(pgRunDryMaterial);
+    int yes = 0;
+    QObject::connect(c.ui.runDryMaterial.bsButtonConfirmYes, &QPushButton::clicked, [&] { ++yes; });
+    // The program asks: the question's sub-page comes up and takes the keys.
+    c.ui.runDryMaterial.bsPageControlRunDry->setCurrentWidget(c.ui.runDryMaterial.TabSheetConfirmAction);
+    ASSERT_EQ(c.ui.runDryMaterial.TabSheetConfirmAction, c.Nav().Groups()[c.Nav().CurrentGroup()].container);
+    ASSERT_EQ(c.ui.runDryMaterial.bsButtonConfirmYes, c.Nav().SelectedControl());
+    c.Key(Qt::Key_Return);
+    EXPECT_EQ(1, yes);
+}
+
 TEST(CockpitNavigation, BrightnessDimsTheWholeWindowAndShowsInItsPicture)
 {
     Cockpit c(0);
