@@ -253,9 +253,15 @@ void TDryJobPages::Refresh()
     // The job gauge: what is left of the job, or of the cleanup while it is applied.
     fUi.bsGaugeJobDry->setValue(std::clamp(t.gauge, 0, 1000));
     fUi.bsGaugeJobDry->setFormat(QString::fromStdString(t.cleanupActive ? t.cleanupLeft : t.normalLeft));
-    const QString colour = t.cleanupActive ? QStringLiteral("color: magenta;") : QString();
-    fUi.bsGaugeJobDry->setStyleSheet(colour);
-    fUi.bsGaugeDryTarget->setStyleSheet(colour);
+    // Cleanup colours; a style sheet is set only when it changes (setting
+    // one polishes the widget again, and this runs ten times a second).
+    const int colours = t.cleanupActive ? 1 : 0;
+    if (colours != fColoursShown) {
+        fColoursShown = colours;
+        const QString colour = t.cleanupActive ? QStringLiteral("color: magenta;") : QString();
+        fUi.bsGaugeJobDry->setStyleSheet(colour);
+        fUi.bsGaugeDryTarget->setStyleSheet(colour);
+    }
 }
 
 void TDryJobPages::ShowMessage(const std::string& text)

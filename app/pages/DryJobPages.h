@@ -94,6 +94,7 @@ private:
     TDryDispersal fDispersal;
     std::function<void()> fTankRefresh; // the tank's display refresh, when installed
     std::unique_ptr<QObject> fContext;
+    int fColoursShown = -1;
 };
 
 } // namespace orv

@@ -310,6 +310,24 @@ TEST(DryJobWindow, AKeptJobScalesTheRateFromTheStart)
     EXPECT_FLOAT_EQ(1.2f, form.Modes()->Quantities()->RateScaling());
     EXPECT_NEAR(120.0, form.Modes()->Quantities()->TargetRateSI(), 1e-4);
     EXPECT_EQ("Rate Scaling: UP by 20.0 %", Find<QLabel>(form, "LabelJobScaling")->text().toStdString());
+
+    // A touch on the target gauge applies Urea's cleanup rate, 50 kg/ha.
+    TCalculatedQuantities& q = *form.Modes()->Quantities();
+    QTest::mouseClick(Find<QProgressBar>(form, "bsGaugeDryTarget"), Qt::LeftButton);
+    EXPECT_TRUE(q.CleanupActive());
+    EXPECT_NEAR(50.0, q.TargetRateSI(), 1e-4);
+    EXPECT_EQ("Cleanup Off", Find<QPushButton>(form, "bsButtonCleanupOnOff")->text().toStdString());
+    // "Adjust Cleanup": another cleanup rate through the entry, then off.
+    Find<QTabWidget>(form, "bsPageControlRunDry")->setCurrentIndex(dsAdjustCleanup);
+    test::AnswerEntry(40, seen);
+    Click(form, "bsButtonCleanupRate");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Cleanup Fixed Rate", seen.title);
+    EXPECT_NEAR(50.0, seen.start, 1e-4);
+    EXPECT_NEAR(40.0, q.TargetRateSI(), 1e-4);
+    Click(form, "bsButtonCleanupOnOff");
+    EXPECT_FALSE(q.CleanupActive());
+    EXPECT_NEAR(120.0, q.TargetRateSI(), 1e-4);
 }
 
 // Another material zeroes the job as "New Job" does, asks what is left in
