@@ -241,8 +241,9 @@ TEST_F(ConfigurationPageTest, RightAndLeftShowTheirBoard)
 }
 
 // The page's part of the entry: title, start value, range and the text taken.
-// The window installs its own entry (TFormModeHost::EditNumber); that path is
-// tested through the real window in ConfigurationWindowTest.
+// The window installs its own entry (TFormModeHost::EditSetting, the entry
+// dialog); that path is tested through the real window in
+// ConfigurationWindowTest and NumericEntryWindowTest.
 TEST_F(ConfigurationPageTest, ClickOnAnEditOpensTheNumericEntryOnceThereIsOne)
 {
     ShowBoard1();
