@@ -192,20 +192,9 @@ void TDigitWheel::StepDown(int i)
         fColumns[i].ch = DownCaption(i);
 }
 
-void TDigitWheel::SetChar(int i, char c)
-{
-    if (i >= 0 && i < Count())
-        fColumns[i].ch = c;
-}
-
 int TDigitWheel::FirstEnabled() const
 {
     return EnabledRightOf(-1) < Count() ? EnabledRightOf(-1) : -1;
-}
-
-int TDigitWheel::LastEnabled() const
-{
-    return EnabledLeftOf(Count());
 }
 
 int TDigitWheel::EnabledLeftOf(int i) const

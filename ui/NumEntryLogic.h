@@ -47,9 +47,7 @@ public:
     char DownCaption(int i) const;
     void StepUp(int i);
     void StepDown(int i);
-    void SetChar(int i, char c);
     int FirstEnabled() const;
-    int LastEnabled() const;
     // Nearest enabled column left (right) of position i; -1 (Count()) when none.
     int EnabledLeftOf(int i) const;
     int EnabledRightOf(int i) const;
