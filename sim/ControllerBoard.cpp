@@ -3,6 +3,7 @@
 #include "sim/BoardMessages.h"
 #include "sim/GateMotion.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace orv::sim {
@@ -100,6 +101,7 @@ const TField kFields[] = {
     READ_ONLY("target", [](const TBoardState& s) { return std::to_string(TargetPosition(s)); }),
     READ_ONLY("moving", &GetBool<&TBoardState::Moving>),
     READ_ONLY("stopreached", &GetBool<&TBoardState::StopReached>),
+    READ_ONLY("booting", [](const TBoardState& s) { return std::string(s.Booting > 0 ? "on" : "off"); }),
     STORED_U16("speed", GateSpeed),
     STORED_U16("travelmin", TravelMin),
     STORED_U16("travelmax", TravelMax),
@@ -168,6 +170,8 @@ TControllerBoard::TControllerBoard(uint8_t address)
 bool TControllerBoard::Accepts(const TSimCanFrame& frame) const
 {
     if ((frame.Id & 0x1FFF0000) != kControllerIdFlag && frame.Code() != cmdSetBoardId)
+        return false;
+    if (Booting())
         return false;
     if (frame.Code() == cmdSetBoardId)
         return true;
@@ -436,7 +440,27 @@ std::vector<std::string> TControllerBoard::StoredFieldNames()
 
 void TControllerBoard::Advance(double seconds)
 {
+    if (Booting()) {
+        fState.Booting = std::max(0.0, fState.Booting - seconds);
+        return;
+    }
     AdvanceGate(fState, seconds);
+}
+
+void TControllerBoard::Reboot(double seconds)
+{
+    TBoardState& s = fState;
+    s.UnderCanControl = false;
+    s.SetPoint = s.PotPosition;
+    s.ControlMode = 0;
+    s.TimerMode = false;
+    s.TimeDelay = 0;
+    s.MultiOutput = false;
+    s.FoamOut = false;
+    s.PumpsOn = false;
+    s.Moving = false;
+    s.TravelCarry = 0;
+    s.Booting = std::max(seconds, 0.001);
 }
 
 std::string TControllerBoard::FieldNames()

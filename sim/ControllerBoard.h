@@ -56,6 +56,8 @@ struct TBoardState {
     uint8_t DrySealMode = 1;
     bool FeedbackPotNormal = true;
     std::string Firmware = "SIM 1.0";
+    // Seconds left until a rebooting board answers again (0: running).
+    double Booting = 0;
 };
 
 // One simulated controller board on the CAN bus: it takes the commands
@@ -86,6 +88,12 @@ public:
 
     // Moves the gate for the time elapsed (see GateMotion.h).
     void Advance(double seconds);
+    // A power cycle of the board alone: it hears nothing and sends nothing
+    // for `seconds`, and comes back with what it keeps across power cycles
+    // but without the application's commands (CAN control, the set point,
+    // outputs); the switches and the gate stay where they are.
+    void Reboot(double seconds);
+    bool Booting() const { return fState.Booting > 0; }
     // "board 1: position 500 pilot off armed off ..."
     std::string Summary() const;
 

@@ -112,6 +112,32 @@ std::string DoBoard(TSimulator& sim, const TArgs& a)
     return "OK board " + a[1] + " " + a[2] + " " + a[3];
 }
 
+// `reboot N|* [S]`: a board (or every board) loses power for S seconds
+// (default 2) and starts again without the application's commands.
+std::string DoReboot(TSimulator& sim, const TArgs& a)
+{
+    double seconds = 2;
+    if ((a.size() != 2 && a.size() != 3) || (a.size() == 3 && !Seconds(a[2], seconds)))
+        return Error("usage: reboot N|* [SECONDS]");
+    std::vector<TControllerBoard*> boards;
+    if (a[1] == "*") {
+        for (TControllerBoard& board : sim.Bus().Boards())
+            boards.push_back(&board);
+    } else {
+        char* end = nullptr;
+        const long n = std::strtol(a[1].c_str(), &end, 10);
+        if (TControllerBoard* board = (end && *end == '\0' && !a[1].empty()) ? sim.Bus().Board(int(n)) : nullptr)
+            boards.push_back(board);
+    }
+    if (boards.empty())
+        return Error("no board " + a[1] + " on the bus");
+    for (TControllerBoard* board : boards)
+        board->Reboot(seconds);
+    std::ostringstream text;
+    text << "OK reboot " << a[1] << ", back in " << seconds << " s";
+    return text.str();
+}
+
 std::string DoStatusRate(TSimulator& sim, const TArgs& a)
 {
     char* end = nullptr;
@@ -175,6 +201,7 @@ const TCommand kCommands[] = {
     {"garbage", "garbage on|off", [](TSimulator& s, const TArgs& a, const std::string&) { return DoGarbage(s, a); }},
     {"stall", "stall on|off", [](TSimulator& s, const TArgs& a, const std::string&) { return DoStall(s, a); }},
     {"board", "board N|* FIELD [VALUE]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoBoard(s, a); }},
+    {"reboot", "reboot N|* [S]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoReboot(s, a); }},
     {"statusrate", "statusrate HZ", [](TSimulator& s, const TArgs& a, const std::string&) { return DoStatusRate(s, a); }},
     {"channel", "channel N TEXT", [](TSimulator& s, const TArgs& a, const std::string& r) {
          return DoChannel(s, a, r.substr(std::min(r.size(), r.find_first_not_of(' ', r.find(' ')))));

@@ -280,6 +280,8 @@ void TSimulator::SendPeriodicStatus(double now)
     if (fNextStatus <= now)
         fNextStatus = now + period;
     for (const auto& b : fBus.Boards()) {
+        if (b.Booting())
+            continue;
         // Nothing goes out before the application has set the link up.
         if (!fLink->Emit(b.StatusFrame()))
             return;

@@ -104,6 +104,33 @@ TEST(SimFaults, UnplugWithADelayPlugsBackByItself)
     EXPECT_EQ(port.Read(kAnswer.size()), kAnswer);
 }
 
+TEST(SimFaults, ARebootingBoardIsDeafThenComesBackWithoutTheApplicationsCommands)
+{
+    SimProcess sim({"--link", "serial"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    PtyClient port(sim.PortPath(0));
+    ASSERT_EQ(sim.Command("board 0 cancontrol on"), "OK board 0 cancontrol on");
+    ASSERT_EQ(sim.Command("board 0 armed on"), "OK board 0 armed on");
+    ASSERT_EQ(sim.Command("board 0 speed 750"), "OK board 0 speed 750");
+    EXPECT_EQ(sim.Command("reboot 0 0.5"), "OK reboot 0, back in 0.5 s");
+    EXPECT_EQ(sim.Command("board 0 booting"), "OK board 0 booting on");
+    port.Write(kStatusRequest);
+    ASSERT_TRUE(sim.LetTimePass(0.1));
+    EXPECT_EQ(port.Pending(), "");
+
+    ASSERT_TRUE(sim.LetTimePass(0.6));
+    EXPECT_EQ(sim.Command("board 0 booting"), "OK board 0 booting off");
+    EXPECT_EQ(sim.Command("board 0 cancontrol"), "OK board 0 cancontrol off");
+    // Switches and settings survive the power cycle.
+    EXPECT_EQ(sim.Command("board 0 armed"), "OK board 0 armed on");
+    EXPECT_EQ(sim.Command("board 0 speed"), "OK board 0 speed 750");
+    port.Write(kStatusRequest);
+    EXPECT_FALSE(port.Read(kAnswer.size()).empty());
+
+    EXPECT_EQ(sim.Command("reboot 7").rfind("ERROR", 0), 0u);
+    EXPECT_EQ(sim.Command("reboot 0 soon").rfind("ERROR", 0), 0u);
+}
+
 struct TimedFault {
     const char* Name;
     std::vector<std::string> Options;
