@@ -116,6 +116,11 @@ void TComPort::Close()
     fPort = -1;
 }
 
+bool TComPort::Present() const
+{
+    return Connected() && fLib.SioStatus(fPort, kSioStatusAll) >= 0;
+}
+
 int TComPort::Read(char* buffer, int n)
 {
     if (!Connected() || n <= 0)

@@ -53,6 +53,8 @@ public:
     bool Open();
     void Close();
     bool Connected() const { return fPort >= 0; }
+    // Connected, and the device behind the port still there (not unplugged or hung up).
+    bool Present() const;
 
     // Up to n waiting bytes, without waiting; 0 when nothing or not connected.
     int Read(char* buffer, int n);

@@ -43,6 +43,7 @@ public:
     bool OpenLink();
     void CloseLink() { fPort.Close(); }
     bool Connected() const { return fPort.Connected(); }
+    bool PortPresent() const { return fPort.Present(); }
 
     virtual int WriteBytes(const char* data, int n) { return fPort.Write(data, n); }
     virtual int ReadBytes(char* buffer, int n) { return fPort.Read(buffer, n); }

@@ -141,7 +141,19 @@ bool TGpsSource::PollIfDue()
     if (clock.DeadlineRunning(fPollDeadline))
         return false;
     clock.SetDeadline(kPollIntervalMs, fPollDeadline);
-    return fLink->Poll();
+    const bool read = fLink->Poll();
+    // A receiver unplugged and plugged in again is a new device behind the
+    // same name: the old port stays dead. The link is freed (the speed falls
+    // back at once) and started again every retry interval, as a start whose
+    // port did not open.
+    if (!read && !fLink->PortPresent()) {
+        Log("%s", "GPS port " + fLink->PortName() + " lost: it is opened again every " +
+                      std::to_string(kRetryIntervalMs / 1000) + " s");
+        fLink.reset();
+        fRetryWanted = true;
+        clock.SetDeadline(kRetryIntervalMs, fRetryDeadline);
+    }
+    return read;
 }
 
 } // namespace orv

@@ -171,6 +171,31 @@ TEST_F(GpsSourceTest, PollIfDueKeepsTheHundredMillisecondInterval)
     EXPECT_TRUE(gps->PollIfDue());
 }
 
+TEST_F(GpsSourceTest, AReceiverUnpluggedFreesTheLinkAndIsOpenedAgainEveryRetryInterval)
+{
+    serial.AddPort(0);
+    ASSERT_TRUE(gps->Start(std::nullopt).connected);
+    serial.Feed(0, "abc");
+    EXPECT_TRUE(gps->PollIfDue());
+    ASSERT_NE(nullptr, gps->Link()) << "a port that is there stays open";
+
+    serial.RemovePort(0);
+    source.AdvanceMs(TGpsSource::kPollIntervalMs + 1);
+    EXPECT_FALSE(gps->PollIfDue());
+    EXPECT_EQ(nullptr, gps->Link()) << "the speed must not come from a dead port";
+    EXPECT_FALSE(serial.IsOpen(0));
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ("GPS port COM1 lost: it is opened again every 5 s", logged.back());
+    EXPECT_FALSE(gps->RetryDue());
+
+    // Plugged in again: the next retry opens it.
+    serial.AddPort(0);
+    source.AdvanceMs(TGpsSource::kRetryIntervalMs + 1);
+    ASSERT_TRUE(gps->RetryDue());
+    EXPECT_TRUE(gps->Start(std::nullopt).connected);
+    EXPECT_FALSE(gps->RetryDue());
+}
+
 TEST_F(GpsSourceTest, CloseFreesTheLinkAndThePort)
 {
     serial.AddPort(0);
