@@ -2,6 +2,7 @@
 
 #include "app/pages/TankPages.h"
 #include "link/CanTrace.h"
+#include "nav/NavCapture.h"
 
 #include "app/HubRestart.h"
 #include "app/pages/CockpitShell.h"
@@ -130,8 +131,9 @@ void TFormCanComport::FormCreate()
         return model ? model->LinkKindForLog() : -1;
     });
     SetLogHook([writer = fLogWriter.get()](const std::string& m) { writer->Write(m); });
-    // The CAN traffic trace, before any link exists.
+    // The CAN traffic trace, before any link exists, and the navigation capture.
     StartCanTraceFromSettings();
+    StartNavCaptureFromSettings();
 
     // 8. Screen layout from the screen size.
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(640, 480);
@@ -543,6 +545,7 @@ void TFormCanComport::FormDestroy()
     fUsbWatch.reset();
     fIdleThread.reset();
     StopCanTrace();
+    StopNavCapture();
     SetLogHook(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "nav/GeneralCom.h"
 
+#include "nav/NavCapture.h"
 #include "store/Log.h"
 
 #include <algorithm>
@@ -82,6 +83,7 @@ int TGeneralCom::ReadIntoBuffer(int requested)
         const int room = static_cast<int>(std::min<size_t>(usable - fHeld, static_cast<size_t>(std::max(requested, 0))));
         count = ReadBytes(fBuffer.data() + fHeld, room);
         if (count > 0) {
+            CaptureNav({fBuffer.data() + fHeld, static_cast<size_t>(count)});
             if (fDiscard) {
                 fHeld = 0;
             } else {

@@ -67,6 +67,34 @@ std::optional<double> LeadingSeconds(std::string& text)
     return at;
 }
 
+// "(1765480365.183422) text" of a navigation capture: the stamp, and the rest
+// with its escapes undone in `text`.
+std::optional<double> CaptureStamp(std::string& text)
+{
+    if (text.size() < 3 || text[0] != '(')
+        return std::nullopt;
+    const size_t close = text.find(") ");
+    if (close == std::string::npos)
+        return std::nullopt;
+    const std::string number = text.substr(1, close - 1);
+    char* end = nullptr;
+    const double stamp = std::strtod(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(stamp) || stamp < 0)
+        return std::nullopt;
+    std::string out;
+    for (size_t i = close + 2; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2]))
+            && std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            out += char(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    text = std::move(out);
+    return stamp;
+}
+
 } // namespace
 
 bool TNavRecording::Load(const std::string& path, double spacing, std::string& error)
@@ -77,7 +105,7 @@ bool TNavRecording::Load(const std::string& path, double spacing, std::string& e
         return false;
     }
     std::vector<TLine> lines;
-    std::optional<double> firstTime, lastTime;
+    std::optional<double> firstTime, lastTime, firstStamp, lastStamp;
     double dayOffset = 0, at = 0, smallestGap = 0;
     bool timed = false;
     std::string text;
@@ -92,7 +120,15 @@ bool TNavRecording::Load(const std::string& path, double spacing, std::string& e
             error = path + " line " + std::to_string(number) + ": too long, or too many lines, for a recording";
             return false;
         }
-        if (const auto offset = LeadingSeconds(text)) {
+        if (const auto stamp = CaptureStamp(text)) {
+            if (!firstStamp)
+                firstStamp = stamp;
+            if (lastStamp && *stamp > *lastStamp && (smallestGap == 0 || *stamp - *lastStamp < smallestGap))
+                smallestGap = *stamp - *lastStamp;
+            lastStamp = stamp;
+            at = std::max(at, *stamp - *firstStamp);
+            timed = true;
+        } else if (const auto offset = LeadingSeconds(text)) {
             at = *offset;
             timed = true;
         } else if (const auto t = SentenceTime(text)) {

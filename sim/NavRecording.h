@@ -9,7 +9,10 @@ namespace orv::sim {
 // start of the recording ("12.250 $GPRMC,..."); otherwise the time of day in
 // RMC, GGA, ZDA and GLL sentences paces the replay and the sentences between
 // them follow at once. A file with no times at all goes out one line every
-// `spacing` seconds. Blank lines are skipped.
+// `spacing` seconds. Blank lines are skipped. The application's navigation
+// capture is read as well: "(1765480365.183422) $GPRMC,..." lines, the wall
+// time of each line paces it, and "\xHH" in the text stands for the byte the
+// capture could not write as it was.
 class TNavRecording {
 public:
     struct TLine {

@@ -110,6 +110,9 @@ Navigation source (a second port of the same process):
                               file:PATH           recorded sentences, replayed at the
                                                   pace of their times (or of "SECONDS "
                                                   before each line), in a loop
+  --nav-replay FILE           a navigation capture of the application
+                              (Trace/NavCapture-*.log) fed back at its recorded
+                              pace, in a loop; implies --nav (nmea unless given)
   --nav-rate HZ               sentences of each kind per second (default 5, 0..100)
   --nav-sentences LIST        which sentences: gga,rmc,vtg,zda,rma or none
                               (default rmc,vtg)
@@ -330,6 +333,15 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
                 ok = false;
             }
             navOption = a;
+        } else if (a == "--nav-replay") {
+            // The program's own capture of what its navigation port read.
+            ok = value(v);
+            nav.Profile = "file:" + v;
+            if (ok && !ParseSpeedProfile(nav.Profile, error)) {
+                error = "--nav-replay: " + error;
+                ok = false;
+            }
+            wantNav = true;
         } else if (a == "--nav-rate") {
             ok = decimal(0, 100, nav.Hz);
             navOption = a;
