@@ -14,6 +14,7 @@ ORVANE_PACKAGES=(
   dpkg-dev file  # the Debian package: its library dependencies, and its test
   gpsd-clients  # gpsdecode: orvane-decode's speeds are checked against it
   can-utils  # log2asc reads the CAN trace files in the tests
+  python3-can  # its slcan client drives orvane-sim's USB-to-CAN adapter in the tests
 )
 
 orvane_install_missing() {
