@@ -293,9 +293,10 @@ def main():
                 misses.append("%s: back in Nominal %.1f s after it cleared" % (kind, recovery))
             rss, threads, fds = app.sample()
             samples.append((now() - first_nominal, rss, threads, fds))
-            note("  %s in %.1f s%s; rss %d KiB, %d threads, %d fds" % (
-                "back" if left else "stayed Nominal, settled", recovery,
-                " (left Nominal)" if left else "", rss, threads, fds))
+            what = "back in Nominal" if left else "stayed in Nominal"
+            if gps_back is not None:
+                what += ", GPS read again"
+            note("  %s: %.1f s after it cleared; rss %d KiB, %d threads, %d fds" % (what, recovery, rss, threads, fds))
             wait(round(rng.uniform(1.0, 3.0), 1))
     except Exception as e:  # the run cannot go on: report what was seen
         misses.append(str(e))
