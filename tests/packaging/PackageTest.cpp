@@ -153,6 +153,35 @@ TEST_F(DebianPackage, PostinstSeedsOnlyMissingSettingsAndEnablesTheCockpit)
         EXPECT_EQ(std::string::npos, f.path().string().find("dpkg-new")) << f.path();
 }
 
+TEST_F(DebianPackage, AFirstInstallMakesTheSettingsFolderBeforeTheUserWhoseHomeItIs)
+{
+    test::TempDir root, control, bin;
+    ASSERT_EQ(0, Shell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(root.Path())).status);
+    ASSERT_EQ(0, Shell("dpkg-deb -e " + Quoted(deb) + " " + Quoted(control.Path())).status);
+    // No user yet: getent finds nothing; adduser tells whether the home it
+    // is given exists (the real one warns when it does not).
+    bin.Write("getent", "#!/bin/sh\nexit 2\n");
+    bin.Write("adduser", "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n"
+                         "  if [ \"$1\" = --home ]; then [ -d \"$2\" ] && echo \"home exists\" >> \"$STUB_RECORD\"; fi\n"
+                         "  shift\ndone\necho adduser >> \"$STUB_RECORD\"\n");
+    for (const char* tool : {"addgroup", "chown", "systemctl", "udevadm"})
+        bin.Write(tool, std::string("#!/bin/sh\necho \"") + tool + " $*\" >> \"$STUB_RECORD\"\n");
+    for (const char* tool : {"getent", "adduser", "addgroup", "chown", "systemctl", "udevadm"})
+        fs::permissions(bin.File(tool), fs::perms::owner_all);
+
+    const TRun r = Shell("STUB_RECORD=" + Quoted(bin.File("record")) + " PATH=" + Quoted(bin.Path()) +
+                       ":/usr/bin:/bin DPKG_ROOT=" + Quoted(root.Path()) + " " + Quoted(control.File("postinst")) +
+                       " configure 2>&1");
+    ASSERT_EQ(0, r.status) << r.out;
+    const std::string record = bin.Read("record");
+    const size_t home = record.find("home exists\nadduser\n");
+    ASSERT_NE(std::string::npos, home) << record;
+    EXPECT_NE(std::string::npos, record.find("chown orvane:orvane " + root.File("var/lib/orvane") + "\n", home))
+        << record;
+    EXPECT_EQ(root.Read("usr/share/orvane/factory/FiregatePresets.ini"),
+              root.Read("var/lib/orvane/FiregatePresets.ini"));
+}
+
 // The packaged program with the packaged factory settings and simulator:
 // what the installer sees on the bench before the panel goes in.
 TEST_F(DebianPackage, ThePackagedProgramReachesNominalAgainstThePackagedSimulator)
