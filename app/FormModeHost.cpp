@@ -128,8 +128,9 @@ void TFormModeHost::SaveSettingsIni()
 
 void TFormModeHost::BackupSettingsIni()
 {
-    // The protected files' backup ring comes with the configuration
-    // protection; until then a change is only saved.
+    // Every save of a protected file writes its stamp in the same atomic
+    // write, so the job's save is already stamped: nothing is left to renew,
+    // and the backup itself is taken at shutdown.
     SaveSettingsIni();
 }
 

@@ -381,15 +381,4 @@ void TINIBacker::BackupAll() noexcept
     }
 }
 
-void TINIBacker::Restamp(std::unique_ptr<TMemIniFile>& cache)
-{
-    if (!cache)
-        return;
-    cache->SetStamped(true);
-    cache->UpdateFile();
-    auto fresh = std::make_unique<TMemIniFile>(cache->FileName());
-    fresh->SetStamped(true);
-    cache = std::move(fresh);
-}
-
 } // namespace orv

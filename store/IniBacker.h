@@ -62,10 +62,6 @@ public:
     // what goes wrong; never raises.
     void BackupAll() noexcept;
 
-    // Saves an open cache of a protected file with a fresh stamp and replaces
-    // the caller's cache by one read from the saved file.
-    static void Restamp(std::unique_ptr<TMemIniFile>& cache);
-
     // One file each (base name without ".ini"); CheckAll and BackupAll use them.
     void Check(const std::string& base);
     void Backup(const std::string& base);

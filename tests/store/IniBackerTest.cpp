@@ -291,18 +291,6 @@ TEST_F(Backer, StaleTemporaryFilesOfACutSaveAreRemoved)
     EXPECT_TRUE(Has("Tanker.ini.Ab12Cd"));
 }
 
-TEST_F(Backer, RestampSavesTheCacheStampedAndHandsBackAFreshOne)
-{
-    Put("Tank.ini", Content("trusted:1"));
-    auto cache = std::make_unique<TMemIniFile>(home.File("Tank.ini"));
-    const TMemIniFile* old = cache.get();
-    cache->WriteString("Tank", "Version", "2");
-    TINIBacker::Restamp(cache);
-    EXPECT_NE(old, cache.get());
-    EXPECT_EQ("2", cache->ReadString("Tank", "Version", ""));
-    EXPECT_EQ(TStampState::Valid, CheckStamp(home.Read("Tank.ini")));
-}
-
 TEST_F(Backer, FileCopyNamesThePathItCannotOpen)
 {
     try {
