@@ -20,6 +20,8 @@ public:
     AppProcess& operator=(const AppProcess&) = delete;
 
     bool Started() const { return fPid > 0; }
+    // The process id while it runs (benchmarks read its /proc entries).
+    pid_t Pid() const { return fPid; }
     // Debug output so far.
     std::string Output() const;
     // Waits until the output holds `text` at least `count` times.
