@@ -1,6 +1,8 @@
 #include "app/FormCanComport.h"
 
 #include "app/pages/TankPages.h"
+#include "app/pages/LoadRitePage.h"
+#include "control/ProbeLogger.h"
 #include "link/CanTrace.h"
 #include "nav/NavCapture.h"
 
@@ -508,6 +510,7 @@ void TFormCanComport::FormDestroy()
                       fTimerCycleTest, fTimerStartup})
         if (t)
             t->stop();
+    fProbeLogger.reset();
     fLights.reset();
     if (fIdleThread)
         fIdleThread->Terminate();
@@ -518,6 +521,7 @@ void TFormCanComport::FormDestroy()
     if (fGps)
         fGps->Close(true);
     fReceiversPage.reset();
+    fLoadRitePage.reset();
     fGpsSelect.reset();
     fGps.reset();
     fStartupIni.reset();

@@ -40,6 +40,9 @@ class TRunPagesView;
 class TSetCardIdPage;
 class TStatusPage;
 class TTankPages;
+class TProbeLogger;
+class TLoadRitePage;
+class TDVIOController;
 class THubRestart;
 class TIndicatorLights;
 class TINIBacker;
@@ -73,6 +76,13 @@ public:
     void InstallTankHooks(struct TModeHooks& hooks);
     void CreateTankPages();
     TTankPages* TankPages() const { return fTankPages.get(); }
+    TProbeLogger* ProbeLogger() const { return fProbeLogger.get(); }
+    // Indicator lights of the serial instruments.
+    static constexpr int kProbeLight = 4;
+    static constexpr int kLoggerLight = 5;
+    static constexpr int kScaleDataLight = 6;
+    static constexpr int kScaleRecordLight = 2;
+    TLoadRitePage* LoadRitePage() const { return fLoadRitePage.get(); }
 
     // Button handlers of the diagnostics page.
     void bsButtonCloseToDiagnosticsClick();
@@ -262,6 +272,11 @@ private:
     std::unique_ptr<TModeController> fModes;
     // After the primary modes: it works on their state.
     std::unique_ptr<TTankPages> fTankPages;
+    // The level probe and the data logger on the GPIO board's serial channels.
+    std::unique_ptr<TProbeLogger> fProbeLogger;
+    void CreateProbeLogger();
+    // The link in use when it is a GPIO board (the only one with serial channels).
+    TDVIOController* GpioLink() const;
     std::unique_ptr<TStatusPage> fStatusPage;
     std::unique_ptr<TSetCardIdPage> fCardPage;
     std::unique_ptr<TConfigurationSettingsPage> fConfigSettingsPage;
@@ -270,6 +285,9 @@ private:
     std::unique_ptr<TPageEditPresetsWet> fEditPresetsWetPage;
     std::unique_ptr<TGpsSourceSelect> fGpsSelect;
     std::unique_ptr<TReceiversPage> fReceiversPage;
+    // The aircraft identifier and the loader's scale.
+    std::unique_ptr<TLoadRitePage> fLoadRitePage;
+    void CreateLoadRitePage();
 
     // The device model; it owns the link in use (fCanport).
     std::unique_ptr<OrvaneVEDOController> fDeviceModel;

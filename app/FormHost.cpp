@@ -1,9 +1,11 @@
 // The main window's side of the start-up handlers: link, failure pages,
 // diagnostics box and waits.
 #include "app/FormCanComport.h"
+#include "control/ProbeLogger.h"
 #include "app/pages/CockpitShell.h"
 
 #include "app/pages/TankPages.h"
+#include "app/pages/LoadRitePage.h"
 
 #include "app/HubRestart.h"
 #include "app/ModeController.h"
@@ -108,8 +110,7 @@ void TFormCanComport::SetChannelConfig(int channel, int code)
 {
     // Only the GPIO board has serial channels; on another link the request
     // would wait in a queue that is never written.
-    TDVIOController* link = fDeviceModel ? fDeviceModel->Canport() : nullptr;
-    if (link && IsGpioKind(link->LinkKind()))
+    if (TDVIOController* link = GpioLink())
         link->SetChannelConfig(channel, static_cast<uint8_t>(code));
 }
 
@@ -334,7 +335,11 @@ void TFormCanComport::EnableCheckCan(bool enabled)
 }
 
 
-void TFormCanComport::ServiceProbeAndLogger() {}
+void TFormCanComport::ServiceProbeAndLogger()
+{
+    if (fProbeLogger)
+        fProbeLogger->Service();
+}
 
 void TFormCanComport::Delay(int64_t ms)
 {
@@ -391,6 +396,8 @@ void TFormCanComport::TimerUpdateQuantitiesTimer()
         fModes->TimerUpdateQuantitiesTimer();
     } catch (...) {
     }
+    if (fLoadRitePage)
+        fLoadRitePage->PollPort();
 }
 
 void TFormCanComport::TimerFoamingTimer()

@@ -17,6 +17,9 @@
 #include "app/pages/SetupEntries.h"
 #include "app/pages/StatusPage.h"
 #include "app/pages/TankPages.h"
+#include "app/pages/LoadRitePage.h"
+#include "control/ProbeLogger.h"
+#include "link/DVIOController.h"
 #include "device/ControllerSettings.h"
 #include "device/OrvaneVEDOController.h"
 #include "nav/CoordConvert.h"
@@ -160,8 +163,35 @@ void TFormCanComport::CreateSettingsObjects()
     fGpsSelect = std::make_unique<TGpsSourceSelect>(fPages.selectPrimaryMode, *fGps, [this] { StartGpsLink(); });
     fReceiversPage = std::make_unique<TReceiversPage>(fPages.receivers, DefaultSerialLibrary(), *fGps,
                                                       SerialPortsFolder());
+    CreateLoadRitePage();
     fModes->Start();
     fModeHost->UpdateUnitLabels();
+}
+
+void TFormCanComport::CreateLoadRitePage()
+{
+    TLoadRiteHost host;
+    host.settings = [this] { return fSettingsIni.get(); };
+    host.saveSettings = [this] { fModeHost->SaveSettingsIni(); };
+    host.shownPage = [this] { return fPageControl->currentIndex(); };
+    host.newLoadWeight = [this](double weight) {
+        if (fTankPages)
+            fTankPages->ProposeFill(weight);
+    };
+    host.sourceChanged = [this] {
+        if (fTankPages)
+            fTankPages->RefreshTankDisplays(true);
+    };
+    host.dataActivity = [this] {
+        if (fLights)
+            fLights->Toggle(kScaleDataLight);
+    };
+    host.recordActivity = [this] {
+        if (fLights)
+            fLights->Toggle(kScaleRecordLight);
+    };
+    fLoadRitePage = std::make_unique<TLoadRitePage>(fPages, DefaultSerialLibrary(), std::move(host));
+    fLoadRitePage->LoadFromSettings();
 }
 
 void TFormCanComport::StartGpsLink()
@@ -291,6 +321,10 @@ void TFormCanComport::OnPageShown(int index)
         if (fReceiversPage)
             fReceiversPage->Show();
         break;
+    case pgLoadRite:
+        if (fLoadRitePage)
+            fLoadRitePage->Show();
+        break;
     case pgEditPresets:
         if (fCoordConvert)
             fEditPresetsPage->Show(fModes->Preset(), fCoordConvert->Units());
@@ -379,6 +413,40 @@ void TFormCanComport::CreateTankPages()
     fTankPages = std::make_unique<TTankPages>(
         fPages, std::move(host),
         TTankShared{&state.pilotSwitch, &state.pilotSwitchActivated, &state.openingPercent, &state.flowBlocked});
+    CreateProbeLogger();
+}
+
+TDVIOController* TFormCanComport::GpioLink() const
+{
+    TDVIOController* link = fDeviceModel ? fDeviceModel->Canport() : nullptr;
+    return link && IsGpioKind(link->LinkKind()) ? link : nullptr;
+}
+
+void TFormCanComport::CreateProbeLogger()
+{
+    TProbeLoggerIO io;
+    io.quantities = [this] { return fModes ? fModes->Quantities() : nullptr; };
+    io.haveLink = [this] { return GpioLink() != nullptr; };
+    io.bytesAvailable = [this](int channel) { return GpioLink()->ChannelBytesAvailable(channel); };
+    io.readChannel = [this](uint8_t* dest, int count, int channel) {
+        return GpioLink()->ReadChannel(dest, count, channel);
+    };
+    io.writeChannel = [this](const uint8_t* src, int count, int channel) {
+        return GpioLink()->WriteChannel(src, count, channel);
+    };
+    io.loggerChannel = [this] { return DataVaultPort(); };
+    io.splitType = [this] { return fTankPages->Tank().SplitType(); };
+    io.splitReference = [this] { return fTankPages->Tank().SplitReference(); };
+    io.probeActivity = [this] {
+        if (fLights)
+            fLights->Toggle(kProbeLight);
+    };
+    io.loggerActivity = [this] {
+        if (fLights)
+            fLights->Toggle(kLoggerLight);
+    };
+    io.showProbe = [this] { fTankPages->ShowProbe(fProbeLogger->OnGround(), fProbeLogger->MarkerGreen()); };
+    fProbeLogger = std::make_unique<TProbeLogger>(std::move(io));
 }
 
 void TFormCanComport::PrepareControlGroups(int index)

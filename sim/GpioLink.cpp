@@ -183,6 +183,8 @@ void TGpioLink::OnChannelData(uint8_t code, const std::string& data)
 {
     const int channel = code - 0x10;
     Log("   channel " + std::to_string(channel) + " out \"" + Printable(data) + "\"");
+    for (const auto& r : fLogger.Feed(channel, data))
+        Log("   logger " + r.Describe());
 }
 
 void TGpioLink::OnCanData(uint8_t code, const std::string& data)

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/SerialInstruments.h"
 #include "sim/SimLink.h"
 
 namespace orv::sim {
@@ -25,6 +26,8 @@ public:
     void Reset() override;
     bool ChannelInput(int channel, const std::string& bytes, std::string& error) override;
     std::string State() const override;
+    // What the application wrote to the serial channels, as a data logger reads it.
+    TLoggerDecoder& Logger() { return fLogger; }
 
 protected:
     bool CarriesBoardFrames() const override;
@@ -63,6 +66,7 @@ private:
     uint8_t fCanRate[2] = {};
     // Serial channel configurations received over the whole run.
     int fChannelConfigsReceived = 0;
+    TLoggerDecoder fLogger;
 };
 
 } // namespace orv::sim

@@ -1,6 +1,8 @@
 #include "sim/SimCommands.h"
 
+#include "sim/GpioLink.h"
 #include "sim/HexText.h"
+#include "sim/SerialInstruments.h"
 #include "sim/NavCommands.h"
 #include "sim/Simulator.h"
 
@@ -156,10 +158,34 @@ std::string DoChannel(TSimulator& sim, const TArgs& a, const std::string& rest)
         return Error("no controller link (--link none)");
     if (a.size() < 3 || a[1].size() != 1 || a[1][0] < '1' || a[1][0] > '4')
         return Error("usage: channel 1..4 TEXT");
-    std::string error;
-    if (!sim.Link().ChannelInput(a[1][0] - '0', rest, error))
+    std::string error, bytes;
+    if (!Unescape(rest, bytes, error))
+        return Error(error);
+    if (!sim.Link().ChannelInput(a[1][0] - '0', bytes, error))
         return Error(error);
     return "OK channel " + a[1];
+}
+
+std::string DoProbe(TSimulator& sim, const TArgs& a)
+{
+    if (!sim.HasLink() || sim.Link().Kind() != TLinkKind::Gpio)
+        return Error("the level probe sits on a GPIO board (--link gpio)");
+    return sim.Probe().Command(a);
+}
+
+std::string DoLogger(TSimulator& sim, const TArgs& a)
+{
+    auto* gpio = sim.HasLink() ? dynamic_cast<TGpioLink*>(&sim.Link()) : nullptr;
+    if (!gpio)
+        return Error("the data logger sits on a GPIO board (--link gpio)");
+    return gpio->Logger().Command(a);
+}
+
+std::string DoScale(TSimulator& sim, const TArgs& a, const std::string& rest)
+{
+    if (!sim.Scale())
+        return Error("no scale (--scale-port N)");
+    return sim.Scale()->Command(a, rest);
 }
 
 std::string DoRaw(TSimulator& sim, const std::string& rest)
@@ -203,9 +229,14 @@ const TCommand kCommands[] = {
     {"board", "board N|* FIELD [VALUE]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoBoard(s, a); }},
     {"reboot", "reboot N|* [S]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoReboot(s, a); }},
     {"statusrate", "statusrate HZ", [](TSimulator& s, const TArgs& a, const std::string&) { return DoStatusRate(s, a); }},
-    {"channel", "channel N TEXT", [](TSimulator& s, const TArgs& a, const std::string& r) {
+    {"channel", "channel N TEXT (\\r \\n \\\\ \\xHH)", [](TSimulator& s, const TArgs& a, const std::string& r) {
          return DoChannel(s, a, r.substr(std::min(r.size(), r.find_first_not_of(' ', r.find(' ')))));
      }},
+    {"probe", "probe QTY [gal|l] [ground|air] [green|white] | off | split on|off",
+     [](TSimulator& s, const TArgs& a, const std::string&) { return DoProbe(s, a); }},
+    {"logger", "logger [1..4|history|clear]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoLogger(s, a); }},
+    {"scale", "scale [send NAME WEIGHT|line TEXT|crlf on|off|unplug|plug]",
+     [](TSimulator& s, const TArgs& a, const std::string& r) { return DoScale(s, a, r); }},
     {"raw", "raw HEX", [](TSimulator& s, const TArgs&, const std::string& r) { return DoRaw(s, r); }},
     {"after", "after S COMMAND", [](TSimulator& s, const TArgs& a, const std::string& r) {
          return DoAfter(s, a, r.substr(std::min(r.size(), r.find_first_not_of(' ', r.find(' ')))));

@@ -96,6 +96,10 @@ Link and boards:
                               the command "replay" plays it again from its start
   --replay-speed X            play the trace X times as fast (default 1)
 
+Scale:
+  --scale-port N              a LoadRite scale on port N (COM<N+1>); "scale send
+                              NAME WEIGHT" sends a record on it
+
 Navigation source (a second port of the same process):
   --nav nmea|guidance         nmea      a generic NMEA receiver (RMC and VTG)
                               guidance  a guidance system: NMEA plus "$ORV" sent
@@ -316,6 +320,8 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
                 ok = false;
             }
             wantNav = true;
+        } else if (a == "--scale-port") {
+            ok = integer(0, 254, n) && ((o.ScalePort = int(n)), true);
         } else if (a == "--nav-port") {
             ok = integer(0, 254, n) && ((nav.Port = int(n)), true);
             navOption = a;

@@ -42,6 +42,8 @@ struct TSimOptions {
     // Commands run once everything is in place, before READY.
     std::vector<std::string> StartCommands;
     std::optional<TNavOptions> Nav;
+    // A LoadRite scale on this port (-1: none).
+    int ScalePort = -1;
     // The boards' side of a CAN trace, played at its recorded pace times ReplaySpeed.
     std::string ReplayFile;
     double ReplaySpeed = 1;

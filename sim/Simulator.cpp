@@ -104,6 +104,11 @@ bool TSimulator::Start(std::string& error)
     }
     if (!StartNav(error))
         return false;
+    if (fOptions.ScalePort >= 0) {
+        fScale = std::make_unique<TScale>(fOptions.PortsDir, fOptions.ScalePort, fLog);
+        if (!fScale->Start(error))
+            return false;
+    }
     if (!PlaceDecoys(error))
         return false;
     if (!fOptions.ControlSocket.empty() && !fControl.Listen(fOptions.ControlSocket, error))
@@ -166,6 +171,8 @@ std::vector<int> TSimulator::TakenPorts() const
         taken.push_back(fOptions.Port);
     if (fOptions.Nav && fOptions.Nav->Port >= 0)
         taken.push_back(fOptions.Nav->Port);
+    if (fOptions.ScalePort >= 0)
+        taken.push_back(fOptions.ScalePort);
     for (const auto& choice : fOptions.Decoys)
         if (choice.Port >= 0)
             taken.push_back(choice.Port);
@@ -239,6 +246,8 @@ std::string TSimulator::ReadyLine() const
     line += decoys.empty() ? "none" : decoys;
     if (fNav)
         line += " " + fNav->ReadyText();
+    if (fScale)
+        line += " scale-port=" + std::to_string(fScale->Port());
     return line;
 }
 
@@ -343,10 +352,23 @@ void TSimulator::Tick()
     for (auto& b : fBus.Boards())
         b.Advance(elapsed);
     SendPeriodicStatus(now);
+    SendProbe(now);
+    if (fScale)
+        fScale->Poll();
     PlayReplay(now);
     SaveStateWhenChanged(false);
     if (fNav)
         fNav->Tick();
+}
+
+void TSimulator::SendProbe(double now)
+{
+    const auto frames = fProbe.Due(now);
+    if (frames.empty() || !fLink || fLink->Kind() != TLinkKind::Gpio || !fPort || !fPort->Plugged())
+        return;
+    std::string error;
+    for (const auto& f : frames)
+        fLink->ChannelInput(2, f, error);
 }
 
 bool TSimulator::Unplug(std::string& error)

@@ -7,6 +7,7 @@
 #include "sim/NavSource.h"
 #include "sim/Noise.h"
 #include "sim/PtyPort.h"
+#include "sim/SerialInstruments.h"
 #include "sim/SimBus.h"
 #include "sim/SimLink.h"
 #include "sim/SimLog.h"
@@ -51,6 +52,8 @@ public:
     bool RestartReplay(std::string& error);
     bool WriteRaw(const std::string& bytes, std::string& error);
     std::string StatusLine() const;
+    // The level probe on the GPIO board's channel 2.
+    TLevelProbe& Probe() { return fProbe; }
 
 private:
     struct TDecoy {
@@ -108,6 +111,13 @@ private:
     std::string fSavedState;
     double fNextStateCheck = 0;
     bool fWriteFailing = false;
+    TLevelProbe fProbe;
+    std::unique_ptr<TScale> fScale;
+public:
+    // The LoadRite scale, or nullptr.
+    TScale* Scale() { return fScale.get(); }
+private:
+    void SendProbe(double now);
 };
 
 } // namespace orv::sim

@@ -2,6 +2,7 @@
 
 #include "control/AppPreset.h"
 #include "control/CalculatedQuantities.h"
+#include "control/ProbeLogger.h"
 #include "device/DeviceModel.h"
 #include "store/Format.h"
 #include "store/IniFile.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
@@ -406,6 +408,15 @@ void TTankPages::OpenTankPage()
     PageShown(pgTankLevel);
 }
 
+void TTankPages::ProposeFill(double value)
+{
+    if (!Sync() || !std::isfinite(value) || value <= 0)
+        return;
+    OpenTankPage();
+    fTank.ApplyFill(value);
+    ShowTankPageValues();
+}
+
 void TTankPages::ShowTankPageValues()
 {
     TCalculatedQuantities* q = fTank.Quantities();
@@ -573,6 +584,51 @@ void TTankPages::CancelSplitClick()
 
 // One black mark per boundary between the parts of the load, at equal steps
 // of the gauge's filled length.
+namespace {
+// The probe reads volume in every mode.
+double VolumeFactor(const TCalculatedQuantities& q)
+{
+    const double f = q.Factors().volume;
+    return f > 0 && std::isfinite(f) ? f : 1;
+}
+} // namespace
+
+void TTankPages::ShowProbe(bool onGround, bool markerGreen)
+{
+    TCalculatedQuantities* q = Sync();
+    QLabel* line = fPages.runGate.LabelProbeRunGate;
+    QProgressBar* gauge = fPages.runGate.bsGaugeTankRunGate;
+    if (!fProbeMarker) {
+        fProbeMarker = new QLabel(QStringLiteral("<"), gauge);
+        fProbeMarker->setObjectName(QStringLiteral("ShapeProbeMarker"));
+        fProbeMarker->setAlignment(Qt::AlignCenter);
+        fProbeMarker->hide();
+    }
+    const double litres = q ? q->ProbeQuantity() : kProbeUnknown;
+    if (!q || litres == kProbeUnknown) {
+        line->setText(QString());
+        line->hide();
+        fProbeMarker->hide();
+        return;
+    }
+    // A capacity of 0 (a tank never set up) would put the marker nowhere.
+    double capacity = q->Figures().capacity;
+    if (!(capacity > 0))
+        capacity = 500;
+    // Along the gauge's inner length, 3 pixels in from each end.
+    const int inner = std::max(0, gauge->width() - 6);
+    const int at = 3 + static_cast<int>(std::nearbyint(inner * std::clamp(litres / capacity, 0.0, 1.0)));
+    const int w = fProbeMarker->sizeHint().width();
+    fProbeMarker->setGeometry(at - w / 2, 0, w, gauge->height());
+    fProbeMarker->setStyleSheet(markerGreen ? QStringLiteral("color: #00C000; font-weight: bold;")
+                                            : QStringLiteral("color: white; font-weight: bold;"));
+    fProbeMarker->show();
+    fProbeMarker->raise();
+    line->setText(QString::fromStdString(Format("%s, Load = %s", onGround ? "On Ground" : "In Flight",
+                                                Format("%.1f %s", litres * VolumeFactor(*q), q->Factors().volumeLabel))));
+    line->show();
+}
+
 void TTankPages::PlaceSplitMarkers()
 {
     for (QFrame* m : fMarkers)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QFrame;
+class QLabel;
 class QPushButton;
 
 namespace orv {
@@ -78,6 +79,9 @@ public:
 
     // The pilot's actions (also reached by the buttons).
     void OpenTankPage();
+    // A load weighed elsewhere (the loader's scale), in internal units: the
+    // tank page opens with it as the fill, for the pilot to save or cancel.
+    void ProposeFill(double value);
     void FillClick();
     void SetToFullCapacityClick();
     void UsePresentAsCapacityClick();
@@ -98,6 +102,11 @@ public:
     // The split markers on the "Run Gate" tank gauge.
     std::vector<QFrame*> SplitMarkers() const { return fMarkers; }
 
+    // The level probe's reading beside the "Run Gate" tank gauge: its marker
+    // and the "On Ground, Load = ..." line, both hidden while it is unknown.
+    void ShowProbe(bool onGround, bool markerGreen);
+    QLabel* ProbeMarker() const { return fProbeMarker; }
+
 private:
     TCalculatedQuantities* Sync();
     bool FireGate() const;
@@ -117,6 +126,7 @@ private:
     TFoaming fFoaming;
     std::unique_ptr<QObject> fContext;
     std::vector<QFrame*> fMarkers;
+    QLabel* fProbeMarker = nullptr;
     QPushButton* fLeftDoor = nullptr;
     QPushButton* fRightDoor = nullptr;
     uint8_t fChosenSplit = split_none;
