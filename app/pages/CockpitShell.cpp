@@ -68,6 +68,11 @@ TCockpitShell::TCockpitShell(QMainWindow* window, QTabWidget* pageControl,
     window->setWindowFlags(window->windowFlags() | Qt::FramelessWindowHint);
     for (QWidget* sheet : fSheets)
         MarkCockpitRoles(sheet);
+    for (int page : {pgRunGate, pgRunDryMaterial, pgSelectPrimaryMode})
+        if (fSheets[page])
+            for (QLabel* l : fSheets[page]->findChildren<QLabel*>())
+                if (l->property("cockpitRole").toString() == QLatin1String("warning"))
+                    fWarnings.emplace_back(l);
     WrapInScrollAreas();
     TKeyNavigator::Hooks nav;
     nav.nowMs = fHooks.nowMs;
@@ -131,20 +136,20 @@ void TCockpitShell::WrapInScrollAreas()
 void TCockpitShell::HideEmptyWarnings()
 {
     // A warning takes room on the run page only while it says something.
-    for (int page : {pgRunGate, pgRunDryMaterial, pgSelectPrimaryMode})
-        for (QLabel* l : fSheets[page]->findChildren<QLabel*>())
-            if (l->property("cockpitRole").toString() == QLatin1String("warning")) {
-                // Only the labels hidden here for being empty come back; a
-                // warning the page logic hid stays hidden.
-                const bool hidHere = l->property("cockpitHidEmpty").toBool();
-                if (l->text().isEmpty() && !l->isHidden()) {
-                    l->setProperty("cockpitHidEmpty", true);
-                    l->hide();
-                } else if (!l->text().isEmpty() && hidHere) {
-                    l->setProperty("cockpitHidEmpty", false);
-                    l->show();
-                }
-            }
+    for (QLabel* l : fWarnings) {
+        if (!l)
+            continue;
+        // Only the labels hidden here for being empty come back; a warning
+        // the page logic hid stays hidden.
+        const bool empty = l->text().isEmpty();
+        if (empty && !l->isHidden()) {
+            l->setProperty("cockpitHidEmpty", true);
+            l->hide();
+        } else if (!empty && l->property("cockpitHidEmpty").toBool()) {
+            l->setProperty("cockpitHidEmpty", false);
+            l->show();
+        }
+    }
 }
 
 void TCockpitShell::ApplyLayout(const TScreenLayout& layout)

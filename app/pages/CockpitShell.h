@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QMainWindow;
 class QTabWidget;
@@ -102,6 +103,9 @@ private:
     std::unique_ptr<TKeyNavigator> fNavigator;
     QPointer<TBrightnessOverlay> fOverlay;
     uint32_t fOfferedTabs = 0xFFFFFFFFu;
+    // The run pages' warning labels, found once: the idle tick looks at them
+    // ten times a second.
+    std::vector<QPointer<QLabel>> fWarnings;
 };
 
 } // namespace orv
