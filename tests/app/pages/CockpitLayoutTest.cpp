@@ -8,7 +8,11 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QScrollArea>
 #include <QTabWidget>
 
@@ -42,6 +46,37 @@ std::string WidthsOf(QWidget* content)
     return out;
 }
 
+// The rectangle a group box's title is drawn in, in the box's coordinates.
+QRect TitleRect(QGroupBox* box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = box->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+}
+
+// Every titled group box whose title something inside it covers: the
+// controls paint their own background, so a title under one is unreadable.
+std::string CoveredTitles(QWidget* sheet)
+{
+    std::string out;
+    for (QGroupBox* box : sheet->findChildren<QGroupBox*>()) {
+        if (!box->isVisible() || box->title().isEmpty())
+            continue;
+        const QRect title = TitleRect(box);
+        for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible() && child->geometry().intersects(title))
+                out += "\n  \"" + box->title().toStdString() + "\" under " + child->objectName().toStdString() + " (" +
+                       child->metaObject()->className() + ")";
+        }
+    }
+    return out;
+}
+
 TEST(CockpitLayout, EveryPageFitsTheWindowAtEveryScreenLayout)
 {
     test::TempDir home;
@@ -65,6 +100,7 @@ TEST(CockpitLayout, EveryPageFitsTheWindowAtEveryScreenLayout)
                             page == pgMeteringPlate;
         EXPECT_GE(sheet->height(), layout.window.height() - (flight ? 20 : 50)) << where;
         EXPECT_GE(sheet->width(), layout.window.width() - 10) << where;
+        EXPECT_EQ("", CoveredTitles(sheet)) << where;
         // A long page scrolls down, never sideways: its content is as narrow
         // as the window.
         for (QScrollArea* area : sheet->findChildren<QScrollArea*>()) {
@@ -85,6 +121,12 @@ TEST(CockpitLayout, EveryPageFitsTheWindowAtEveryScreenLayout)
                                        << w->parentWidget()->objectName().toStdString();
             EXPECT_GE(w->width(), 48) << where << ": " << w->metaObject()->className() << " "
                                       << w->objectName().toStdString();
+            // A caption cut off at the sides cannot be read: the button is as
+            // wide as its text asks.
+            if (auto* button = qobject_cast<QPushButton*>(w); button && !button->text().isEmpty())
+                EXPECT_GE(button->width(), button->sizeHint().width())
+                    << where << ": the caption of " << button->objectName().toStdString() << " (\""
+                    << button->text().toStdString() << "\") is cut off";
         }
     });
     int layouts = 0;
