@@ -105,6 +105,24 @@ struct Panel {
     // Keys 300 ms apart, beyond the lock-out of each.
     void Keys(const std::string& keys) { display.XdoTool("key --window " + id + " --delay 300 " + keys); }
     bool Seen(const std::string& text, int count = 1) { return app->WaitForOutput(text, 10000, count); }
+    // The select key, then Right until the frame shows `group`; true once
+    // the frame has gone again and the group's controls take the keys.
+    bool ToGroup(const std::string& group)
+    {
+        const std::string prefix = "Control Group: ";
+        const int hidden = Count("Group frame hidden");
+        for (int key = 0; key < 6; ++key) {
+            const int groups = Count(prefix);
+            Keys(key == 0 ? "KP_5" : "Right");
+            if (!Seen(prefix, groups + 1))
+                return false;
+            const std::string out = app->Output();
+            const size_t at = out.rfind(prefix) + prefix.size();
+            if (out.substr(at, out.find('\n', at) - at) == group)
+                return Seen("Group frame hidden", hidden + 1);
+        }
+        return false;
+    }
     int Count(const std::string& text) { return app->CountOutput(text); }
 };
 
@@ -158,6 +176,63 @@ TEST(CockpitPanel, ChangeSystemSettingsByKeypadOffersTheServiceTabsAndAnUnplugOn
     EXPECT_TRUE(p.Seen("Tab Shown: Select Primary Mode"));
     ASSERT_EQ(0u, p.sim.Command("unplug 5").rfind("OK", 0));
     EXPECT_TRUE(p.app->WaitForOutput("Tabs Offered: Diagnostics", 20000)) << p.app->Output();
+    EXPECT_EQ(0, p.app->Stop());
+}
+
+double Swath(const std::string& home)
+{
+    return TMemIniFile(home + "/DryMaterialPresets.ini").ReadFloat("Urea CONSTANTS", "LastAppSwathWidth", -1);
+}
+
+int PrimaryModeOf(const std::string& home)
+{
+    return TMemIniFile(home + "/LastSelectedPreset.ini").ReadInteger("PrimaryMode", "PrimaryModeID", -1);
+}
+
+int SetPoint(test::SimProcess& sim)
+{
+    const std::string answer = sim.Command("board 0 setpoint");
+    const size_t at = answer.rfind(' ');
+    return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 1);
+}
+
+// A pilot with the keypad alone: from the fire-gate run page to the mode
+// page, dry material chosen and the gate made active, then the swath changed
+// on the digit wheel of the entry the keypad opens; the gate follows the
+// speed all along.
+TEST(CockpitPanel, AJobFromModeChoiceToSwathByKeypadAlone)
+{
+    Panel p(0, "Run Gate");
+    ASSERT_TRUE(p.Ready()) << p.Why();
+    // Run Gate: "Change System Settings" leads the system group.
+    ASSERT_TRUE(p.ToGroup("Shutdown and System Settings")) << p.app->Output();
+    p.Keys("Return");
+    ASSERT_TRUE(p.Seen("Tab Shown: Select Primary Mode")) << p.app->Output();
+    // The mode group: Up moves from "Fire Gate" to "Dry Material", Enter ticks it.
+    ASSERT_TRUE(p.ToGroup("Select Primary Mode of Operation")) << p.app->Output();
+    p.Keys("Up Return");
+    EXPECT_TRUE(WaitFor([&] { return PrimaryModeOf(p.home.Path()) == 1; }, 15000)) << PrimaryModeOf(p.home.Path());
+    // The page's own group: its second control is "Go Active".
+    ASSERT_TRUE(p.ToGroup("Select GPS Source; Choose Action")) << p.app->Output();
+    p.Keys("Up Return");
+    ASSERT_TRUE(p.app->WaitForOutput("Tab Shown: Run Dry Material", 20000)) << p.app->Output();
+    ASSERT_TRUE(WaitFor([&] { return SetPoint(p.sim) > 100; }, 15000)) << "set point " << SetPoint(p.sim);
+
+    // The run page's running parameters: the swath is the third control.
+    ASSERT_TRUE(p.ToGroup("Dry Material Running Parameters")) << p.app->Output();
+    ASSERT_DOUBLE_EQ(22.0, Swath(p.home.Path()));
+    const int entries = p.Count("Rounded: ");
+    p.Keys("Up Up Return");
+    ASSERT_TRUE(p.Seen("Rounded: 22.0", entries + 1)) << p.app->Output();
+    // The entry has the keys now: tenths column, up one step of 0.5, Enter.
+    p.display.XdoTool("key --delay 300 Right Right Up Return");
+    EXPECT_TRUE(WaitFor([&] { return std::abs(Swath(p.home.Path()) - 22.5) < 1e-9; }, 10000))
+        << Swath(p.home.Path()) << "\n" << p.app->Output();
+    // The rate loop kept sending throughout: the gate still follows the speed.
+    ASSERT_EQ(0u, p.sim.Command("nav speed 60").rfind("OK", 0));
+    const int at30 = SetPoint(p.sim);
+    EXPECT_TRUE(WaitFor([&] { return SetPoint(p.sim) > at30 + 50; }, 15000))
+        << "set point " << at30 << " -> " << SetPoint(p.sim);
     EXPECT_EQ(0, p.app->Stop());
 }
 
