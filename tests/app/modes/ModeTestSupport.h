@@ -11,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -164,6 +165,9 @@ public:
     bool EditValue(const std::string& title, double& v) override
     {
         editTitles.push_back(title);
+        // The window's timers and run events go on while the entry is open.
+        if (whileEditing)
+            whileEditing();
         if (!editAnswer)
             return false;
         v = *editAnswer;
@@ -202,6 +206,7 @@ public:
     std::vector<std::string> debug, errors, editTitles;
     std::vector<std::string> failureText;
     std::optional<double> editAnswer;
+    std::function<void()> whileEditing;
     std::map<int, int> lightToggles;
     int saves = 0, backups = 0, gpsStarts = 0, failurePages = 0, shutDowns = 0, brightness = 255;
     bool runEventTimer = false, updateQuantities = false, checkCan = true;

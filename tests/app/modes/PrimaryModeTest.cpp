@@ -175,6 +175,30 @@ TEST_F(PrimaryMode, SimpleDry)
     EXPECT_FALSE(rig.controller.State().flowBlocked);
 }
 
+// The fixed speed's entry is modal, but the run events go on under it: the
+// confirmed speed goes to the quantities there are when it closes, and to
+// none once another mode has taken over.
+TEST_F(PrimaryMode, FixedSpeedEnteredWhileTheQuantitiesAreMadeAgain)
+{
+    rig.host.ini.WriteFloat("Simple", "FixedSpeed", 50.0);
+    Set(pmSimpleDry);
+    rig.host.editAnswer = 60.0;
+    rig.host.whileEditing = [&] { Set(pmSimpleDry); };
+    rig.controller.Action(raFixedSpeedClick, 0);
+    ASSERT_EQ(1u, rig.host.editTitles.size());
+    EXPECT_EQ("Fixed App Speed", rig.host.editTitles[0]);
+    ASSERT_NE(nullptr, rig.controller.Quantities());
+    const double speed = rig.controller.Quantities()->FixedSpeed();
+    EXPECT_NEAR(rig.host.ini.ReadFloat("Simple", "FixedSpeed", 0), speed, 1e-4);
+    EXPECT_NE(50.0, speed) << "the new quantities took the entered speed";
+
+    rig.host.editAnswer = 70.0;
+    rig.host.whileEditing = [&] { Set(pmDryMaterial); };
+    rig.controller.Action(raFixedSpeedClick, 0);
+    EXPECT_EQ(pmDryMaterial, rig.controller.PrimaryMode());
+    EXPECT_NEAR(speed, rig.host.ini.ReadFloat("Simple", "FixedSpeed", 0), 1e-4) << "nothing kept for a mode now gone";
+}
+
 TEST_F(PrimaryMode, SettingsNotAppliedShowTheServicePages)
 {
     rig.host.applyMatches = {false, false, false};
