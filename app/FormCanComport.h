@@ -80,8 +80,9 @@ public:
     // Indicator lights of the serial instruments.
     static constexpr int kProbeLight = 4;
     static constexpr int kLoggerLight = 5;
-    static constexpr int kScaleDataLight = 6;
-    static constexpr int kScaleRecordLight = 2;
+    static constexpr int kGpsLight = 2;
+    // The scale's light blinks on every line, and once more on every record.
+    static constexpr int kScaleLight = 6;
     TLoadRitePage* LoadRitePage() const { return fLoadRitePage.get(); }
 
     // Button handlers of the diagnostics page.

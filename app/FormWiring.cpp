@@ -160,6 +160,10 @@ void TFormCanComport::CreateSettingsObjects()
     fGps = std::make_unique<TGpsSource>(DefaultSerialLibrary(), *fSettingsIni);
     fGps->OnRemoteAppRate = [this](TPeloCom&, float v) { fModes->OnRemoteAppRate(v); };
     fGps->OnRemoteSwathWidth = [this](TPeloCom&, float v) { fModes->OnRemoteSwathWidth(v); };
+    fGps->OnMessage = [this](TPeloCom&, int) {
+        if (fLights)
+            fLights->Toggle(kGpsLight);
+    };
     fGpsSelect = std::make_unique<TGpsSourceSelect>(fPages.selectPrimaryMode, *fGps, [this] { StartGpsLink(); });
     fReceiversPage = std::make_unique<TReceiversPage>(fPages.receivers, DefaultSerialLibrary(), *fGps,
                                                       SerialPortsFolder());
@@ -184,11 +188,11 @@ void TFormCanComport::CreateLoadRitePage()
     };
     host.dataActivity = [this] {
         if (fLights)
-            fLights->Toggle(kScaleDataLight);
+            fLights->Toggle(kScaleLight);
     };
     host.recordActivity = [this] {
         if (fLights)
-            fLights->Toggle(kScaleRecordLight);
+            fLights->Toggle(kScaleLight);
     };
     fLoadRitePage = std::make_unique<TLoadRitePage>(fPages, DefaultSerialLibrary(), std::move(host));
     fLoadRitePage->LoadFromSettings();

@@ -81,6 +81,8 @@ TGpsStartResult TGpsSource::Start(std::optional<float> presetFixedSpeed)
     auto link = std::make_unique<TPeloCom>(fLibrary);
     link->OnRemoteAppRate = OnRemoteAppRate;
     link->OnRemoteSwathWidth = OnRemoteSwathWidth;
+    link->OnNmeaMessage = OnMessage;
+    link->OnOrvMessage = OnMessage;
     if (presetFixedSpeed)
         link->SetLocalSpeed(*presetFixedSpeed);
     link->InitLink();

@@ -76,6 +76,8 @@ public:
     // Connected to every link started.
     TPeloCom::ValueEvent OnRemoteAppRate;
     TPeloCom::ValueEvent OnRemoteSwathWidth;
+    // Every sentence decoded from the receiver or the guidance system.
+    TPeloCom::MessageEvent OnMessage;
     // Saves the settings file after a change; by default UpdateFile.
     std::function<void()> SaveSettings;
     // Waits before a new link takes the port; by default the clock's busy wait.

@@ -232,6 +232,35 @@ TEST(SimGpio, GpioBitsSerialChannelsAndConfigurationAreAcknowledged)
     EXPECT_EQ(port.Read(in.size()), in);
 }
 
+// The level probe talks on channel 2; the data logger joins a record the
+// program writes over two frames and splits its fields; escapes in "channel".
+TEST(SimGpio, ProbeLoggerAndChannelEscapes)
+{
+    SimProcess sim({"--link", "gpio"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    PtyClient port(sim.PortPath(0));
+    EXPECT_EQ(sim.Command("channel 2 A\\r\\n"), "OK channel 2");
+    const std::string escaped = Bytes({0xF9, 0x12, 0x03, 0x0E, 'A', '\r', '\n', 0x9F});
+    EXPECT_EQ(port.Read(escaped.size()), escaped);
+    EXPECT_EQ(0u, sim.Command("channel 2 A\\q").rfind("ERROR", 0));
+
+    EXPECT_EQ(sim.Command("logger"), "OK logger none");
+    port.Write(Bytes({0xF9, 0x13, 0x06, 0x12, '\n', 'A', '0', '5', '0', '1', 0x9F}));
+    port.Write(Bytes({0xF9, 0x13, 0x08, 0x14, '5', '0', '0', '1', '8', '9', '3', '\r', 0x9F}));
+    EXPECT_TRUE(sim.WaitForLog("flag=0 level=50 part=1500 quantity=1893"));
+    EXPECT_EQ(sim.Command("logger 3"),
+              "OK logger channel 3 \"A05015001893\" flag=0 level=50 part=1500 quantity=1893 count=1");
+    port.Write(Bytes({0xF9, 0x11, 0x05, 0x0F, '\n', 'A', '0', 'X', '\r', 0x9F}));
+    EXPECT_TRUE(sim.WaitForLog("\"A0X\" not a logger record"));
+    EXPECT_EQ(sim.Command("logger history"), "OK logger history 3:A05015001893 1:A0X");
+
+    EXPECT_EQ(0u, sim.Command("probe 500 gal ground green").rfind("OK probe 500 gal ground green", 0));
+    const std::string record = Bytes({0xF9, 0x12, 0x0B, 0x16, '*', 'X', '0', '5', '0', '0', '1', '0', '0', '\r', '\n', 0x9F});
+    EXPECT_EQ(port.Read(record.size()), record);
+    EXPECT_EQ(sim.Command("probe off"), "OK probe off");
+    EXPECT_EQ(0u, sim.Command("probe -5").rfind("ERROR", 0));
+}
+
 // The board is powered from its USB port: unplugged, it forgets its set-up,
 // and "status" shows what it holds and how many channel set-ups it received.
 TEST(SimGpio, AnUnpluggedBoardForgetsItsChannelsAndCanRates)

@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 namespace orv {
@@ -213,6 +214,42 @@ TEST_F(InstrumentWindow, NoRecordWithoutALoggerChannel)
     ASSERT_TRUE(w->ServeUntil([&] { return ProbeLine()->isVisible(); }, 5000));
     w->Serve(1500);
     EXPECT_EQ("OK logger none", w->Sim().Command("logger"));
+}
+
+// Each serial link blinks its light as its traffic arrives: the GPS receiver,
+// the probe, the logger's records going out and the scale.
+TEST(InstrumentLights, EachSerialLinkBlinksItsLight)
+{
+    std::vector<std::string> args = GpioFireGate();
+    for (const char* a : {"--nav", "nmea", "--nav-port", "3", "--nav-baud", "4800", "--scale-port", "5"})
+        args.push_back(a);
+    test::WindowWithSim w(args, pmFireGate);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    SeedGpio(w, 3, 2);
+    {
+        TMemIniFile ini(w.Home().File("LastSelectedPreset.ini"));
+        ini.WriteString("Vehicle", "AircraftID", "AB123");
+        ini.WriteString("Controller Settings for Mode:1", "LoadRitePort", "Com6");
+        ini.UpdateFile();
+    }
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(test::ReachPage(w, pgRunGate));
+    ASSERT_EQ(0u, w.Sim().Command("probe 500 gal ground green").rfind("OK", 0));
+    TIndicatorLights& lights = *form.Lights();
+    auto blinks = [&](int light, const std::function<void()>& poke) {
+        const bool before = lights.Visible(light);
+        return w.ServeUntil(
+            [&] {
+                if (poke)
+                    poke();
+                return lights.Visible(light) != before;
+            },
+            5000);
+    };
+    EXPECT_TRUE(blinks(TFormCanComport::kGpsLight, nullptr)) << "GPS";
+    EXPECT_TRUE(blinks(TFormCanComport::kProbeLight, nullptr)) << "probe";
+    EXPECT_TRUE(blinks(TFormCanComport::kLoggerLight, nullptr)) << "logger";
+    EXPECT_TRUE(blinks(TFormCanComport::kScaleLight, [&] { w.Sim().Command("scale send AB123 1000"); })) << "scale";
 }
 
 } // namespace
