@@ -69,7 +69,7 @@ void TLoadRitePage::LoadFromSettings()
 void TLoadRitePage::ApplyAircraftID(const std::string& id)
 {
     fAircraftID = id;
-    Log("AC: %s", id);
+    DebugFmt("AC: %s", id);
     const QString label = Q("AC: " + id);
     fPages.selectPrimaryMode.LabelAircraftSelectMode->setText(label);
     fPages.runDryMaterial.LabelAircraftRunDry->setText(label);

@@ -67,6 +67,9 @@ TEST(ProgramFiles, TheRememberedAdaptersVerificationIsLoggedInTheAdaptersFile)
         AppProcess app(home.Path(), sim.PortsDir());
         ASSERT_TRUE(app.WaitForOutput("Entering state: Nominal", 30000)) << app.Output();
         EXPECT_EQ(1, app.CountOutput("Entering state: Named Port Found"));
+        // The aircraft's identifier goes to the debug output, not to a link's
+        // log file (no link exists yet when the window reads it).
+        EXPECT_EQ(1, app.CountOutput("AC: Unknown"));
         EXPECT_EQ(0, app.Stop());
     }
     const std::string adapterLog = home.Read("MsgUSBtoCAN.txt");

@@ -109,7 +109,6 @@ TEST(AircraftIdWindow, SavedOnceAtOnceAndShownOnThePages)
     EXPECT_FALSE(Find<QLabel>(form, "LabelLoadRiteInstructions")->isVisible());
     EXPECT_TRUE(Find<QListWidget>(form, "bsListBoxLoadRite1")->isVisible());
     EXPECT_TRUE(port->isEnabled());
-    EXPECT_NE(std::string::npos, Logs(w).find("AC: AB123"));
     auto* sources = Find<QComboBox>(form, "bsComboBoxLoadRiteSource");
     EXPECT_NE(-1, sources->findText(QStringLiteral("AB123")));
 }
