@@ -360,6 +360,10 @@ void TFormCanComport::InstallTankHooks(TModeHooks& hooks)
             fTankPages->Foaming().SetFoamState(fs_NotFoamed);
         }
     };
+    hooks.stopFoaming = [this] {
+        if (fTankPages)
+            fTankPages->Foaming().SetFoamState(fs_NotFoamed);
+    };
     hooks.refreshFullTank = tank(&TTankPages::RefreshFullTank);
     hooks.refreshDoorImages = tank(&TTankPages::RefreshDoorImages);
     hooks.resetTankForMode = tank(&TTankPages::ResetTankForMode);
@@ -414,6 +418,14 @@ void TFormCanComport::CreateTankPages()
     };
     host.openingGaugeText = [this] { return fPages.runGate.bsGaugeOpeningRunGate->format().toStdString(); };
     host.afterDryFill = [this] { fModes->ProposeAutoBump(); };
+    host.beforeRefill = [this] {
+        if (fJobPages)
+            fJobPages->RefreshDispersedState();
+    };
+    host.jobChanged = [this] {
+        if (fJobPages)
+            fJobPages->TankChanged();
+    };
     fTankPages = std::make_unique<TTankPages>(
         fPages, std::move(host),
         TTankShared{&state.pilotSwitch, &state.pilotSwitchActivated, &state.openingPercent, &state.flowBlocked});

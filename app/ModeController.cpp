@@ -92,6 +92,8 @@ void TModeController::SetPrimaryModeEvent()
 
 void TModeController::ChangeSystemSettingsClick()
 {
+    if (fHooks.stopFoaming)
+        fHooks.stopFoaming();
     SaveModeSettings();
     fHost.DebugLine("calling DoingService at bsSkinButtonChangeToSystemSettingsClick");
     fHost.DoingService(static_cast<uint8_t>(fHost.PageMode() | osService));

@@ -134,6 +134,8 @@ struct TModeHooks {
     std::function<void()> resetDryTimeBase;
     // The pilot entered another application rate: the job's budget follows.
     std::function<void()> rateEntered;
+    // The pilot leaves flight for the system settings: the foam pump stops.
+    std::function<void()> stopFoaming;
 };
 
 } // namespace orv

@@ -71,6 +71,8 @@ public:
     void RefreshDispersedState();
     // The job to the settings file, then its backup.
     void SaveJob();
+    // A fill closed a load: the budget, the displays and the file follow.
+    void TankChanged() { AfterChange(true); }
 
     // The pilot's actions.
     void EditFigure(int code);

@@ -142,6 +142,7 @@ void TTankPages::Connect()
     Ui::PageRunGate& g = fPages.runGate;
     click(g.bsButtonSplitRunGate, [this] { SplitClick(); });
     click(g.bsButtonRefillRunGate, [this] { RefillClick(); });
+    click(fPages.runDryMaterial.bsButtonRefillRunDry, [this] { RefillClick(); });
     click(g.bsButtonNotFoamed, [this] { fPages.runGate.bsPageControlRunGate->setCurrentIndex(3); });
     click(g.bsButtonStartFoaming, [this] { fFoaming.StartClick(); });
     click(g.bsButtonResumeFoaming, [this] { fFoaming.ResumeClick(); });
@@ -325,6 +326,12 @@ void TTankPages::Shutdown()
 void TTankPages::SaveFigures()
 {
     TCalculatedQuantities* q = Sync();
+    if (q && q->PrimaryMode() != pmFireGate) {
+        // A dry tank is part of the job: kept, and shown, with its figures.
+        if (fHost.jobChanged)
+            fHost.jobChanged();
+        return;
+    }
     TMemIniFile* ini = fHost.settings ? fHost.settings() : nullptr;
     if (!q || !ini || q->PrimaryMode() != pmFireGate || q != fRestoredFor)
         return;
@@ -496,6 +503,9 @@ void TTankPages::RefillClick()
         OpenTankPage();
         return;
     }
+    // What the load has spread so far is in the job before the fill closes it.
+    if (fHost.beforeRefill)
+        fHost.beforeRefill();
     double value = fTank.Quantities()->Figures().presentFullTank * EntryFactor();
     if (!fHost.editValue || !fHost.editValue("Tank Filled To:", value) || !std::isfinite(value) || value < 0) {
         OpenTankPage();

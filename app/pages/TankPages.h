@@ -41,6 +41,10 @@ struct TTankPageHost {
     std::function<std::string()> openingGaugeText;
     // Dry material after "Save as Fill": the automatic bump proposal.
     std::function<void()> afterDryFill;
+    // Dry modes, "Refill": the job figures brought up to date first.
+    std::function<void()> beforeRefill;
+    // Dry modes: a fill changed the job's tank figures.
+    std::function<void()> jobChanged;
 };
 
 // The tank as the pilot works it: the tank gauges, the "Tank Level" page

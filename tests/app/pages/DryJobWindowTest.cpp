@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSlider>
 #include <QPushButton>
 #include <QThread>
 
@@ -236,6 +237,85 @@ TEST(DryJobWindow, TheSwitchSpreadsFlowTimesTimeAndDisarmedNothing)
     EXPECT_EQ("0", kept.ReadString(kJobSection, "LoadCount", ""));
 }
 
+// "Refill" on the run page closes the load the pilot spread and, with
+// "Auto Bump" checked, proposes the bump the load's real use asks for. A
+// 200 kg load spread for 10 s at 19.8 kg/s: 198 kg by the flow, less the
+// 200 ms the proposal allows for the gate's closing (3.96 kg): 194.04 of
+// 200 kg, a bump of 0.9702, asked as "from 0% to -3%".
+TEST(DryJobWindow, RefillClosesTheLoadAndProposesTheAutoBump)
+{
+    HeldClock clock;
+    ClockScope scope(clock);
+    test::WindowWithSim w(ArmedGate(), pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    {
+        TMemIniFile settings(w.Home().File(kSettings));
+        settings.WriteString(kJobSection, "PresentFullTankQuantity", "1000.00");
+        settings.WriteBool(kJobSection, "GPS_SPEED_CONTROL", false);
+        settings.UpdateFile();
+    }
+    TGPSClock::SetPumpHook([&clock] {
+        clock.AdvanceMs(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::usleep(200);
+        return false;
+    });
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(JobReady(w));
+    ASSERT_TRUE(SimOk(w, "board 0 pilot on"));
+    ASSERT_TRUE(w.ServeUntil([&] { return form.Modes()->DryZeroInUse() && Figures(form).presentTankDispersed > 0; },
+                             10000));
+    ASSERT_TRUE(SimOk(w, "board 0 pilot off"));
+    ASSERT_TRUE(SwitchSeen(w, false));
+
+    auto* sheets = Find<QTabWidget>(form, "bsPageControlRunDry");
+    sheets->setCurrentIndex(dsCurrent);
+    // The first refill: a full tank hardly used is no load yet.
+    test::TEntrySeen seen;
+    test::AnswerEntry(200, seen);
+    Click(form, "bsButtonRefillRunDry");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Tank Filled To:", seen.title);
+    EXPECT_NEAR(1000, seen.start, 0.5);
+    EXPECT_EQ(200, Figures(form).presentFullTank);
+    EXPECT_EQ(0, Figures(form).presentTankDispersed);
+    EXPECT_EQ(0, Figures(form).loadCount);
+    EXPECT_EQ(dsCurrent, sheets->currentIndex()) << "nothing to propose";
+    Click(form, "bsCheckBoxAutoBump");
+    ASSERT_TRUE(Find<QCheckBox>(form, "bsCheckBoxAutoBump")->isChecked());
+    EXPECT_TRUE(TMemIniFile(w.Home().File(kSettings)).ReadBool(kJobSection, "AutoBumpEnabled", false));
+
+    clock.Hold();
+    ASSERT_TRUE(SimOk(w, "board 0 pilot on"));
+    ASSERT_TRUE(SwitchSeen(w, true));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(Step(w, clock, 100)) << "step " << i;
+    ASSERT_TRUE(SimOk(w, "board 0 pilot off"));
+    ASSERT_TRUE(SwitchSeen(w, false));
+    ASSERT_TRUE(Step(w, clock, 1000));
+    ASSERT_NEAR(198.0, Figures(form).presentTankDispersed, 0.001);
+    // The entry counts its own time: the clock runs again.
+    clock.Release();
+
+    test::AnswerEntry(500, seen);
+    Click(form, "bsButtonRefillRunDry");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_NEAR(200, seen.start, 0.5);
+    EXPECT_EQ(500, Figures(form).presentFullTank);
+    EXPECT_EQ(0, Figures(form).presentTankDispersed);
+    EXPECT_EQ(1, Figures(form).loadCount) << "the emptied load is closed";
+    EXPECT_NEAR(200, Figures(form).normalAmount, 1e-9) << "and counts as wholly dispersed";
+    ASSERT_EQ(dsConfirm, sheets->currentIndex());
+    EXPECT_EQ("Are you SURE you want to AUTO BUMP from 0% to -3%?",
+              Find<QLabel>(form, "LabelConfirmQuestion")->text().toStdString());
+    Click(form, "bsButtonConfirmYes");
+    EXPECT_EQ(dsCurrent, sheets->currentIndex());
+    EXPECT_NEAR(0.9702, form.Modes()->Quantities()->Bump(), 1e-5);
+    EXPECT_EQ(97, Find<QSlider>(form, "bsSliderBump")->value());
+    EXPECT_EQ("Bump: -3%", Find<QLabel>(form, "LabelBump")->text().toStdString());
+    EXPECT_NEAR(0.9702, TMemIniFile(w.Home().File(kSettings)).ReadFloat(kJobSection, "Bump", 1), 1e-5);
+}
+
 // Lines of the application log (time stamps taken off).
 std::vector<std::string> LogLines(const std::string& path)
 {
@@ -328,6 +408,73 @@ TEST(DryJobWindow, AKeptJobScalesTheRateFromTheStart)
     Click(form, "bsButtonCleanupOnOff");
     EXPECT_FALSE(q.CleanupActive());
     EXPECT_NEAR(120.0, q.TargetRateSI(), 1e-4);
+}
+
+// The supply corrected in flight with "+" and "-" (the budget follows even
+// though the supply itself is locked), and the running totals zeroed only
+// after "YES". Worked by hand from the kept job of 100 ha, 12000 kg supplied
+// and 3000 kg flown (25 ha at the budget's 120 kg/ha): 500 kg more leaves
+// 9500 kg for 75 ha, 126.67 kg/ha, 0.8444 of Urea's 150; twice 500 kg less,
+// 8500 kg, 113.33 kg/ha, 0.7556.
+TEST(DryJobWindow, SupplyCorrectionsScaleTheRateAndRunningTotalsZeroOnlyWhenConfirmed)
+{
+    test::WindowWithSim w(ArmedGate(), pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    {
+        TMemIniFile settings(w.Home().File(kSettings));
+        settings.WriteString(kJobSection, "MapArea", "100.00");
+        settings.WriteString(kJobSection, "JobSuppliedMaterial", "12000.0");
+        settings.WriteString(kJobSection, "TotalMaterialConfirmedDispersed", "3000.00");
+        settings.WriteString(kJobSection, "RunningTotalLoadCount", "7");
+        settings.WriteString(kJobSection, "RunningTotalLoadAmount", "9000");
+        settings.UpdateFile();
+    }
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(JobReady(w));
+    TCalculatedQuantities& q = *form.Modes()->Quantities();
+    auto* sheets = Find<QTabWidget>(form, "bsPageControlRunDry");
+    sheets->setCurrentIndex(dsAdjustJob);
+
+    test::TEntrySeen seen;
+    test::AnswerEntry(500, seen);
+    Click(form, "bsButtonJobSupplyStep");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Amount of Correction to Supply (During Job):", seen.title);
+    EXPECT_FALSE(Find<QPushButton>(form, "bsButtonJobSupplied")->isEnabled()) << "the supply is locked";
+    Click(form, "bsButtonJobSupplyPlus");
+    EXPECT_NEAR(12500, Figures(form).adjustedSuppliedMaterial, 1e-9);
+    EXPECT_NEAR(12000, Figures(form).suppliedMaterial, 1e-9);
+    EXPECT_NEAR(0.84444, q.RateScaling(), 1e-5);
+    EXPECT_EQ("Rate Scaling: DOWN by 15.6 %", Find<QLabel>(form, "LabelJobScaling")->text().toStdString());
+    Click(form, "bsButtonJobSupplyMinus");
+    Click(form, "bsButtonJobSupplyMinus");
+    EXPECT_NEAR(11500, Figures(form).adjustedSuppliedMaterial, 1e-9);
+    EXPECT_NEAR(0.75556, q.RateScaling(), 1e-5);
+    EXPECT_NEAR(150 * 0.75556, q.TargetRateSI(), 1e-3) << "the gate follows the budget";
+    EXPECT_EQ("11500.0", TMemIniFile(w.Home().File(kSettings)).ReadString(kJobSection, "AdjustedJobSuppliedMaterial", ""));
+
+    Click(form, "bsButtonShowZeroLoad");
+    ASSERT_EQ(dsZeroLoad, sheets->currentIndex());
+    EXPECT_EQ("Load Count: 7", Find<QPushButton>(form, "bsButtonRunningLoadCount")->text().toStdString());
+    Click(form, "bsButtonZeroRunningTotals");
+    ASSERT_EQ(dsConfirm, sheets->currentIndex());
+    EXPECT_EQ("Are you SURE you want to ZERO the running totals?",
+              Find<QLabel>(form, "LabelConfirmQuestion")->text().toStdString());
+    Click(form, "bsButtonConfirmNo");
+    EXPECT_EQ(dsZeroLoad, sheets->currentIndex());
+    EXPECT_EQ(7, Figures(form).runningLoadCount);
+    EXPECT_EQ(9000, Figures(form).runningTotalLoaded);
+
+    Click(form, "bsButtonZeroRunningTotals");
+    Click(form, "bsButtonConfirmYes");
+    EXPECT_EQ(dsZeroLoad, sheets->currentIndex());
+    EXPECT_EQ(0, Figures(form).runningLoadCount);
+    EXPECT_EQ(0, Figures(form).runningTotalLoaded);
+    EXPECT_EQ("Load Count: 0", Find<QPushButton>(form, "bsButtonRunningLoadCount")->text().toStdString());
+    const TMemIniFile kept(w.Home().File(kSettings));
+    EXPECT_EQ("0", kept.ReadString(kJobSection, "RunningTotalLoadCount", ""));
+    EXPECT_EQ("0", kept.ReadString(kJobSection, "RunningTotalLoadAmount", ""));
+    EXPECT_NEAR(3000, Figures(form).normalAmount, 1e-9) << "the job itself is kept";
 }
 
 // Another material zeroes the job as "New Job" does, asks what is left in

@@ -97,6 +97,11 @@ uint8_t TankState(TFormCanComport& form)
     return q ? q->TankState() : 255;
 }
 
+const TAccountingFigures& Figures(TFormCanComport& form)
+{
+    return form.Modes()->Quantities()->Figures();
+}
+
 double Remaining(TFormCanComport& form)
 {
     TCalculatedQuantities* q = form.Modes()->Quantities();
@@ -299,6 +304,84 @@ TEST(DryDoors, ATouchOnADoorImageHoldsThatDoorClosed)
     QTest::mouseClick(left, Qt::LeftButton);
     EXPECT_EQ("Left Door: OPEN", left->text().toStdString());
     EXPECT_TRUE(w.ServeUntil([&] { return w.SimSetPoint(1) > kDryZero + 50; }, 5000)) << w.SimSetPoint(1);
+
+    // Both doors held: the switch stays on, yet neither material nor area counts.
+    const double spreading = Figures(form).presentTankDispersed;
+    EXPECT_TRUE(w.ServeUntil([&] { return Figures(form).presentTankDispersed > spreading; }, 5000));
+    QTest::mouseClick(left, Qt::LeftButton);
+    QTest::mouseClick(right, Qt::LeftButton);
+    EXPECT_EQ("Right Door: HELD CLOSED", right->text().toStdString());
+    EXPECT_TRUE(w.ServeUntil([&] { return w.SimSetPoint(1) <= kDryZero && w.SimSetPoint(2) <= kDryZero; }, 5000));
+    w.Serve(100);
+    const double amount = Figures(form).presentTankDispersed;
+    const double area = Figures(form).normalArea;
+    w.Serve(500);
+    EXPECT_EQ(amount, Figures(form).presentTankDispersed);
+    EXPECT_EQ(area, Figures(form).normalArea);
+}
+
+// The dry tank page: a touch on the dry page's tank gauge opens it on the
+// present load (Urea's 1600 kg tank holding 600 of a 1000 kg load); "Set To
+// Full Capacity" and "Cancel" leave the load as it was; a 1200 kg fill made
+// the tank's capacity is written to the preset and fills the gauge.
+TEST(DryTankPage, FullCapacityCancelAndThePresentQuantityAsCapacity)
+{
+    test::WindowWithSim w({"--link", "usbcan", "--port", "2", "--status-rate", "10", "--run", "board 0 armed on", "--run",
+                           "board 0 cancontrol on"},
+                          pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    {
+        TMemIniFile settings(w.Home().File("LastSelectedPreset.ini"));
+        settings.WriteString("Controller Settings for Mode:1", "PresentFullTankQuantity", "1000.00");
+        settings.WriteString("Controller Settings for Mode:1", "PresentTankDispersed", "400");
+        settings.UpdateFile();
+    }
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(test::ReachPage(w, pgRunDryMaterial));
+    ASSERT_TRUE(w.ServeUntil(
+        [&] {
+            TCalculatedQuantities* q = form.Modes()->Quantities();
+            return q && form.Modes()->Preset() && q->Figures().restored;
+        },
+        20000));
+    auto* gauge = Find<QProgressBar>(form, "bsGaugeTankDry");
+    ASSERT_TRUE(w.ServeUntil([&] { return gauge->value() == 375; }, 5000)) << gauge->value();
+    auto text = [&](const char* name) { return Find<QWidget>(form, name)->property("text").toString().toStdString(); };
+
+    QTest::mousePress(gauge, Qt::LeftButton);
+    ASSERT_EQ(pgTankLevel, form.PageControl()->currentIndex());
+    EXPECT_TRUE(Find<QPushButton>(form, "bsButtonUsePresentAsCapacity")->isVisible());
+    EXPECT_EQ("1000 kg", text("bsButtonTankFilledTo"));
+    EXPECT_EQ("1600 kg", text("LabelTankCapacity"));
+    EXPECT_EQ("600 kg", text("LabelTankRemaining"));
+    Click(form, "bsButtonSetToFullCapacity");
+    EXPECT_EQ("1600 kg", text("bsButtonTankFilledTo"));
+    EXPECT_EQ("1600 kg", text("LabelTankRemaining"));
+    Click(form, "bsButtonCancelTankLevel");
+    ASSERT_EQ(pgRunDryMaterial, form.PageControl()->currentIndex());
+    EXPECT_EQ(1000, Figures(form).presentFullTank);
+    EXPECT_EQ(400, Figures(form).presentTankDispersed);
+    EXPECT_EQ(375, gauge->value());
+
+    QTest::mousePress(gauge, Qt::LeftButton);
+    ASSERT_EQ(pgTankLevel, form.PageControl()->currentIndex());
+    test::TEntrySeen seen;
+    test::AnswerEntry(1200, seen);
+    Click(form, "bsButtonTankFilledTo");
+    ASSERT_TRUE(seen.opened);
+    EXPECT_EQ("Tank Filled To:", seen.title);
+    Click(form, "bsButtonUsePresentAsCapacity");
+    EXPECT_EQ("1200 kg", text("LabelTankCapacity"));
+    EXPECT_NEAR(1200, TMemIniFile(w.Home().File("DryMaterialPresets.ini")).ReadFloat("Urea CONSTANTS", "PresetFullTank", 0),
+                1e-3);
+    Click(form, "bsButtonSaveAsFill");
+    ASSERT_EQ(pgRunDryMaterial, form.PageControl()->currentIndex());
+    EXPECT_EQ(1200, Figures(form).presentFullTank);
+    EXPECT_EQ(0, Figures(form).presentTankDispersed);
+    EXPECT_EQ(1000, gauge->value());
+    EXPECT_EQ(0, Figures(form).loadCount) << "a load that was not used up is no load";
+    EXPECT_EQ("1200.00", TMemIniFile(w.Home().File("LastSelectedPreset.ini"))
+                             .ReadString("Controller Settings for Mode:1", "PresentFullTankQuantity", ""));
 }
 
 // Foaming on the "Foaming" sheet: the pump goes on through the controller,
@@ -345,6 +428,43 @@ TEST(FireGateFoaming, StartsThePumpCountsOnlyWhileFoamIsOutAndAFillStopsIt)
     EXPECT_TRUE(w.ServeUntil([&] { return !FoamOut(w); }, 5000));
     EXPECT_EQ("NOT FOAMED", Find<QPushButton>(form, "bsButtonNotFoamed")->text().toStdString());
 }
+
+// The pump never runs on once the pilot leaves flight: "Change System
+// Settings" and the shutdown both switch it off on the board.
+struct TLeaveCase {
+    const char* name;
+    bool shutDown;
+};
+
+class FoamPumpOff : public ::testing::TestWithParam<TLeaveCase> {};
+
+TEST_P(FoamPumpOff, WhenThePilotLeavesFlight)
+{
+    test::WindowWithSim w(FireGate(), pmFireGate);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(test::ReachPage(w, pgRunGate));
+    ASSERT_TRUE(w.ServeUntil([&] { return form.Modes()->Quantities() && form.Modes()->Preset(); }, 20000));
+    FillTank(w, 1600);
+    Click(form, "bsButtonNotFoamed");
+    Click(form, "bsButtonStartFoaming");
+    ASSERT_EQ(fs_Foaming, form.TankPages()->Foaming().State());
+    ASSERT_TRUE(w.ServeUntil([&] { return FoamOut(w); }, 5000)) << "the board has the foam out";
+
+    if (GetParam().shutDown) {
+        form.ShutdownPath();
+    } else {
+        Find<QTabWidget>(form, "bsPageControlRunGate")->setCurrentIndex(1);
+        Click(form, "bsButtonChangeSystemSettingsRunGate");
+        EXPECT_NE(pgRunGate, form.PageControl()->currentIndex());
+    }
+    EXPECT_EQ(fs_NotFoamed, form.TankPages()->Foaming().State());
+    EXPECT_TRUE(w.ServeUntil([&] { return !FoamOut(w); }, 5000)) << "the pump is still on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, FoamPumpOff,
+                         ::testing::Values(TLeaveCase{"ChangeSystemSettings", false}, TLeaveCase{"ShutDown", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orv
