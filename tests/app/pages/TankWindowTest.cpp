@@ -429,6 +429,33 @@ TEST(FireGateFoaming, StartsThePumpCountsOnlyWhileFoamIsOutAndAFillStopsIt)
     EXPECT_EQ("NOT FOAMED", Find<QPushButton>(form, "bsButtonNotFoamed")->text().toStdString());
 }
 
+// The fire gate's own foaming settings, read from its section at the mode's
+// set-up: the pump's flow sets the foam time, and "FoamOnInactive" keeps the
+// "Not Foamed" button disabled while no board has the foam out.
+TEST(FireGateFoaming, ThePumpFlowAndFoamOnInactiveComeFromTheSettingsFile)
+{
+    test::WindowWithSim w(FireGate(), pmFireGate);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    {
+        TMemIniFile ini(w.Home().File("LastSelectedPreset.ini"));
+        ini.WriteString("Controller Settings for Mode:0", "FOAMING_PUMP_FLOWRATE", "0.4");
+        ini.WriteString("Controller Settings for Mode:0", "FoamOnInactive", "1");
+        ini.UpdateFile();
+    }
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(test::ReachPage(w, pgRunGate));
+    ASSERT_TRUE(w.ServeUntil([&] { return form.Modes()->Quantities() && form.Modes()->Preset(); }, 20000));
+    FillTank(w, 1600);
+    EXPECT_FALSE(Find<QPushButton>(form, "bsButtonNotFoamed")->isEnabled());
+
+    Find<QTabWidget>(form, "bsPageControlRunGate")->setCurrentIndex(3);
+    test::TEntrySeen seen;
+    test::AnswerEntry(2, seen);
+    Click(form, "bsButtonFoamFraction");
+    // 2 % of 1600 L at 0.4 L/s.
+    EXPECT_DOUBLE_EQ(80, form.TankPages()->Foaming().FoamTimeSeconds());
+}
+
 // The pump never runs on once the pilot leaves flight: "Change System
 // Settings" and the shutdown both switch it off on the board.
 struct TLeaveCase {
