@@ -80,8 +80,6 @@ public:
     };
 
     TResult Feed(std::string_view text);
-    const std::string& Name() const { return fName; }
-    double Weight() const { return fWeight; }
 
 private:
     void Interpret(const std::string& line, TResult& r);

@@ -46,7 +46,6 @@ public:
     // Applies an identifier: labels, the scale's source list, the settings
     // file (written at once unless it is "Unknown"), the scale link.
     void ApplyAircraftID(const std::string& id);
-    const std::string& AircraftID() const { return fAircraftID; }
 
     // The page is shown: its controls follow the identifier.
     void Show();
@@ -58,7 +57,6 @@ public:
     void PollPort();
 
     TLoadRiteCom* Scale() const { return fScale.get(); }
-    const TScaleSources& Sources() const { return fSources; }
     // The selected source's weight (0 when none is selected).
     double SelectedWeight() const;
 
