@@ -72,6 +72,12 @@ void TFormCanComport::CreatePageObjects()
     fModeHost = std::make_unique<TFormModeHost>(*this);
     TModeHooks modeHooks;
     modeHooks.updateUnitLabels = [this] { fModeHost->UpdateUnitLabels(); };
+    // Each mode's set-up applies the aircraft's identifier again as the
+    // settings hold it.
+    modeHooks.refreshAircraftId = [this] {
+        if (fLoadRitePage)
+            fLoadRitePage->LoadFromSettings();
+    };
     InstallTankHooks(modeHooks);
     CreateJobPages(modeHooks);
     fModes = std::make_unique<TModeController>(*fModeHost, std::move(modeHooks));
