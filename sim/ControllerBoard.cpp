@@ -73,6 +73,38 @@ bool SetAddress(TBoardState& s, const std::string& v)
     return true;
 }
 
+// Placing the gate by hand ends any run-on and fractional travel.
+bool SetPosition(TBoardState& s, const std::string& v)
+{
+    long n = 0;
+    if (!ParseNumber(v, 65535, n))
+        return false;
+    s.Position = uint16_t(n);
+    s.TravelCarry = 0;
+    s.CoastLeft = 0;
+    return true;
+}
+
+bool SetOffset(TBoardState& s, const std::string& v)
+{
+    long n = 0;
+    const bool negative = !v.empty() && v[0] == '-';
+    if (!ParseNumber(negative ? v.substr(1) : v, 1023, n))
+        return false;
+    s.SensorOffset = int16_t(negative ? -n : n);
+    return true;
+}
+std::string GetOffset(const TBoardState& s) { return std::to_string(s.SensorOffset); }
+
+bool SetStall(TBoardState& s, const std::string& v)
+{
+    long n = 0;
+    if (!ParseNumber(v, 100, n))
+        return false;
+    s.StallProportion = uint8_t(n);
+    return true;
+}
+
 #define BOOL_FIELD(name, member) {name, &SetBool<&TBoardState::member>, &GetBool<&TBoardState::member>}
 #define U16_FIELD(name, member) {name, &SetNumber<uint16_t, &TBoardState::member>, &GetNumber<uint16_t, &TBoardState::member>}
 #define U8_FIELD(name, member) {name, &SetNumber<uint8_t, &TBoardState::member>, &GetNumber<uint8_t, &TBoardState::member>}
@@ -83,6 +115,7 @@ bool SetAddress(TBoardState& s, const std::string& v)
 
 const TField kFields[] = {
     BOOL_FIELD("pilot", PilotSwitch),
+    READ_ONLY("gpiopilot", &GetBool<&TBoardState::GpioPilot>),
     BOOL_FIELD("armed", Armed),
     BOOL_FIELD("cancontrol", UnderCanControl),
     BOOL_FIELD("fault", Fault),
@@ -95,16 +128,21 @@ const TField kFields[] = {
     U8_FIELD("delay", TimeDelay),
     BOOL_FIELD("multi", MultiOutput),
     U8_FIELD("mode", ControlMode),
-    U16_FIELD("position", Position),
+    {"position", &SetPosition, &GetNumber<uint16_t, &TBoardState::Position>},
     U16_FIELD("setpoint", SetPoint),
     U16_FIELD("pot", PotPosition),
     READ_ONLY("target", [](const TBoardState& s) { return std::to_string(TargetPosition(s)); }),
+    READ_ONLY("sensor", [](const TBoardState& s) { return std::to_string(SensorReading(s)); }),
     READ_ONLY("moving", &GetBool<&TBoardState::Moving>),
     READ_ONLY("stopreached", &GetBool<&TBoardState::StopReached>),
     READ_ONLY("booting", [](const TBoardState& s) { return std::string(s.Booting > 0 ? "on" : "off"); }),
     STORED_U16("speed", GateSpeed),
     STORED_U16("travelmin", TravelMin),
     STORED_U16("travelmax", TravelMax),
+    {"stall", &SetStall, &GetNumber<uint8_t, &TBoardState::StallProportion>, true},
+    STORED_U16("coast", CoastMs),
+    {"offset", &SetOffset, &GetOffset, true},
+    STORED_BOOL("potreversed", PotReversed),
     STORED_U16("max", MaximumOpen),
     STORED_U16("min", MinimumOpen),
     STORED_U8("inner", InnerDeadBand),
@@ -198,11 +236,11 @@ TSimCanFrame TControllerBoard::StatusFrame() const
 {
     const auto& s = fState;
     TSimCanFrame f = Reply(stStatus);
-    f.SetWord(0, s.Position);
+    f.SetWord(0, SensorReading(s));
     f.Data[2] = s.TimerMode;
     f.Data[3] = s.TimeDelay;
     f.Data[4] = s.UnderCanControl;
-    f.Data[5] = s.PilotSwitch;
+    f.Data[5] = s.PilotOn();
     f.Data[6] = s.HighSpeedSolenoids;
     f.Data[7] = uint8_t((s.Armed ? sbArmed : 0) | (s.Fault ? sbFault : 0) | (s.HardStop || s.StopReached ? sbHardStop : 0)
         | (s.FoamOut ? sbFoamOut : 0) | (s.PumpsOn ? sbPumpsOn : 0));
@@ -215,10 +253,10 @@ TSimCanFrame TControllerBoard::CurrentFrame() const
     TSimCanFrame f = Reply(stCurrent);
     // The set point in use: the commanded one while the pilot's switch is on,
     // else the configured minimum the gate closes to.
-    f.SetWord(0, s.UnderCanControl && !s.PilotSwitch ? s.MinimumOpen : s.SetPoint);
-    f.SetWord(2, s.Position);
+    f.SetWord(0, s.UnderCanControl && !s.PilotOn() ? s.MinimumOpen : s.SetPoint);
+    f.SetWord(2, SensorReading(s));
     f.SetWord(4, s.PotPosition);
-    f.Data[6] = s.PilotSwitch;
+    f.Data[6] = s.PilotOn();
     f.Data[7] = s.UnderCanControl;
     return f;
 }

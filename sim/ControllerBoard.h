@@ -11,7 +11,7 @@ namespace orv::sim {
 // raw counts; the application passes them through unchanged.
 struct TBoardState {
     uint8_t Address = 0;          // 0 single board, 1 left, 2 right
-    uint16_t Position = 500;      // measured gate position
+    uint16_t Position = 500;      // mechanical gate position (the sensor reads it, see SensorReading)
     uint16_t SetPoint = 500;      // commanded position last received over CAN
     uint16_t PotPosition = 500;   // local set point (the panel pot)
     uint8_t ControlMode = 0;      // D2 of the last Control Message
@@ -20,6 +20,10 @@ struct TBoardState {
     bool MultiOutput = false;
     bool UnderCanControl = false;
     bool PilotSwitch = false;
+    // The GPIO board's output 0 is wired across the pilot's switch: driven
+    // low it opens the gate as the switch does.
+    bool GpioPilot = false;
+    bool PilotOn() const { return PilotSwitch || GpioPilot; }
     bool HighSpeedSolenoids = false;
     bool Armed = false;
     bool Fault = false;
@@ -33,9 +37,22 @@ struct TBoardState {
     uint16_t GateSpeed = 500;     // counts per second
     uint16_t TravelMin = 0;
     uint16_t TravelMax = 1000;
+    // The valve and the sensor (see GateMotion.h): below the stall
+    // proportion the valve cannot move the gate inside the outer deadband;
+    // after the valve shuts the gate coasts on for the coast time; the
+    // sensor reads the mechanical position plus the offset, and a pot
+    // mounted the other way round reads backwards (the board drives the
+    // right way only when its pot direction says so).
+    uint8_t StallProportion = 0;
+    uint16_t CoastMs = 0;
+    int16_t SensorOffset = 0;
+    bool PotReversed = false;
     bool Moving = false;
     bool StopReached = false;
     double TravelCarry = 0;       // part of a count travelled but not yet shown
+    double CoastLeft = 0;         // seconds the gate still runs on
+    double CoastSpeed = 0;        // counts per second while it does
+    int CoastDirection = 0;
     // "Config: "
     uint16_t MaximumOpen = 900;
     uint16_t MinimumOpen = 500;

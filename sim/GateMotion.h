@@ -5,10 +5,18 @@ namespace orv::sim {
 
 struct TBoardState;
 
-// The board's position loop, as the gate is seen from the cockpit: the valve
-// drives the gate toward a target at a fixed speed, starts only when the
-// error leaves the outer deadband, stops as soon as it is inside the inner
-// deadband, never leaves the mechanical travel and freezes on a fault.
+// The board's position loop and the hydraulic gate behind it, as seen from
+// the cockpit. The valve works in three zones of the error between target
+// and sensor reading: inside the inner deadband it is shut and the gate
+// stands; inside the outer deadband it opens in proportion to the PWM
+// proportion above the stall proportion (at or below the stall the gate does
+// not move at all); outside the outer deadband it is fully open and the gate
+// moves at the board's speed. When the valve shuts on arrival the gate coasts
+// on for the coast time at the speed it had, so a hard-driven gate
+// overshoots. The gate never leaves its mechanical travel; the sensor reads
+// the mechanical position plus an offset, clamped to 0..1023; a pot mounted
+// the other way round reads backwards, and unless the board is told its pot
+// direction it then drives the gate the wrong way, onto a stop.
 
 // The position the gate closes to: the dry seal value while the board is told
 // to use it (mode 0 with a value set), else the configured minimum.
@@ -21,7 +29,13 @@ uint16_t ClosedPosition(const TBoardState& s);
 // and the configured maximum.
 uint16_t TargetPosition(const TBoardState& s);
 
-// Moves the gate for `seconds` of elapsed time at the board's speed.
+// What the board reads from its position sensor (0..1023).
+uint16_t SensorReading(const TBoardState& s);
+
+// The fraction of full speed the valve gives inside the outer deadband.
+double ValveOpening(const TBoardState& s);
+
+// Moves the gate for `seconds` of elapsed time.
 void AdvanceGate(TBoardState& s, double seconds);
 
 } // namespace orv::sim

@@ -68,6 +68,8 @@ void TGpioLink::Reset()
     fDirections = 0xFF;
     fOutputs = 0;
     fStatus2 = 0;
+    fOutputZeroLow = false;
+    WireOutputZero();
     for (auto& c : fChannelConfig)
         c = 0;
     for (auto& r : fCanRate)
@@ -155,6 +157,7 @@ void TGpioLink::OnDirections(uint8_t code, const std::string& data)
         return;
     }
     fDirections = uint8_t(data[0]);
+    WireOutputZero();
     SendFrame(code, std::string(1, char(fDirections)), "directions acknowledged");
 }
 
@@ -166,6 +169,9 @@ void TGpioLink::OnSetBits(uint8_t code, const std::string& data)
     }
     fOutputs |= uint8_t(data[0]);
     fStatus2 = uint8_t(data[1]);
+    if (uint8_t(data[0]) & 1)
+        fOutputZeroLow = false;
+    WireOutputZero();
     SendFrame(code, std::string{char(fOutputs), char(fStatus2)}, "GPIO status");
 }
 
@@ -176,7 +182,22 @@ void TGpioLink::OnClearBits(uint8_t code, const std::string& data)
         return;
     }
     fOutputs &= uint8_t(~uint8_t(data[0]));
+    if (uint8_t(data[0]) & 1)
+        fOutputZeroLow = true;
+    WireOutputZero();
     SendFrame(code, std::string{char(fOutputs), char(fStatus2)}, "GPIO status");
+}
+
+void TGpioLink::WireOutputZero()
+{
+    const bool on = fOutputZeroLow && (fDirections & 1);
+    bool changed = false;
+    for (auto& b : fBus.Boards()) {
+        changed = changed || b.State().GpioPilot != on;
+        b.State().GpioPilot = on;
+    }
+    if (changed)
+        Log(std::string("   output 0 ") + (on ? "low: the boards' pilot switch is held on" : "released"));
 }
 
 void TGpioLink::OnChannelData(uint8_t code, const std::string& data)

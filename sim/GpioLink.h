@@ -57,11 +57,15 @@ private:
     void OnCanData(uint8_t code, const std::string& data);
     void OnChannelConfig(uint8_t code, const std::string& data);
     void OnCanConfig(uint8_t code, const std::string& data);
+    // Output 0, set as an output and cleared, holds the boards' pilot switch on.
+    void WireOutputZero();
 
     std::string fBuffer;
     uint8_t fDirections = 0xFF;
     uint8_t fOutputs = 0;
     uint8_t fStatus2 = 0;
+    // Output 0 was cleared by the application (and not set again since).
+    bool fOutputZeroLow = false;
     uint8_t fChannelConfig[4] = {};
     uint8_t fCanRate[2] = {};
     // Serial channel configurations received over the whole run.

@@ -83,6 +83,18 @@ Link and boards:
                               created when missing, shared with other simulators
   --gate-speed N              gate speed of every board in counts per second
                               (default 500; 0 holds the gates where they are)
+  --travel MIN..MAX           the gates' mechanical travel (default 0..1000);
+                              the closed end is a plain stop, the open end
+                              is reported as a hard stop
+  --stall-proportion P        PWM proportion at or below which the valve cannot
+                              move the gate inside the outer deadband (default 0);
+                              above it the speed there grows with the proportion
+  --coast-ms MS               how long a gate runs on after its valve shuts
+                              (default 0); a fast gate overshoots
+  --sensor-offset N           the sensor reads the gate's position plus N,
+                              clamped to 0..1023 (default 0)
+  --pot-reversed              the position pots are mounted the other way round:
+                              they read backwards unless the board is told
   --status-rate HZ            boards also send "Status: " and "Current: " on their
                               own HZ times a second once the link is up (default 0:
                               only when asked by "Status Request")
@@ -159,13 +171,15 @@ Commands:
   board N FIELD VALUE         set a board's state: pilot, armed, cancontrol,
                               fault, hardstop, foam, foamfault (ignore the foam
                               bit), pumps, highspeed, timer,
-                              multi, pwmenabled, potnormal (on|off); delay, mode,
-                              position, setpoint, pot, speed, travelmin,
-                              travelmax, max, min, inner, outer, pwmfrequency,
+                              multi, pwmenabled, potnormal, potreversed (on|off);
+                              delay, mode, position, setpoint, pot, speed,
+                              travelmin, travelmax, stall, coast, offset (may be
+                              negative), max, min, inner, outer, pwmfrequency,
                               pwmproportion, current, maxcurrent, maxpwm,
                               pumpdelay, dryseal, sealmode, address (numbers);
                               firmware (up to 8 characters)
-  board N FIELD               show one field (also target, moving, stopreached)
+  board N FIELD               show one field (also target, sensor, moving,
+                              stopreached)
   board * FIELD VALUE         set it on every board (one pilot switch on both)
   statusrate HZ               periodic "Status: " and "Current: " per second (0 off)
   channel N TEXT              GPIO board: TEXT arrives on serial channel N (1..4)
@@ -297,6 +311,27 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
             ok = value(o.LogFile);
         else if (a == "--gate-speed")
             ok = integer(0, 65535, n) && ((o.GateSpeed = uint16_t(n)), true);
+        else if (a == "--travel") {
+            ok = value(v);
+            const size_t dots = ok ? v.find("..") : std::string::npos;
+            long lo = 0, hi = 0;
+            if (ok && (dots == std::string::npos || !ToInt(v.substr(0, dots), 0, 1023, lo)
+                    || !ToInt(v.substr(dots + 2), 0, 1023, hi) || lo >= hi)) {
+                error = "--travel: \"" + v + "\" is not MIN..MAX with 0 <= MIN < MAX <= 1023";
+                ok = false;
+            }
+            if (ok) {
+                o.GateCommands.push_back("board * travelmin " + std::to_string(lo));
+                o.GateCommands.push_back("board * travelmax " + std::to_string(hi));
+            }
+        } else if (a == "--stall-proportion")
+            ok = integer(0, 100, n) && (o.GateCommands.push_back("board * stall " + std::to_string(n)), true);
+        else if (a == "--coast-ms")
+            ok = integer(0, 10000, n) && (o.GateCommands.push_back("board * coast " + std::to_string(n)), true);
+        else if (a == "--sensor-offset")
+            ok = integer(-1023, 1023, n) && (o.GateCommands.push_back("board * offset " + std::to_string(n)), true);
+        else if (a == "--pot-reversed")
+            o.GateCommands.push_back("board * potreversed on");
         else if (a == "--status-rate")
             ok = decimal(0, 100, o.StatusRate);
         else if (a == "--state")

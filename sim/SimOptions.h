@@ -39,6 +39,10 @@ struct TSimOptions {
     double StatusRate = 0;
     std::optional<uint16_t> GateSpeed;
     std::string StateFile;
+    // The gate of every board (--travel, --stall-proportion, --coast-ms,
+    // --sensor-offset, --pot-reversed) as board field commands, run before
+    // the start commands.
+    std::vector<std::string> GateCommands;
     // Commands run once everything is in place, before READY.
     std::vector<std::string> StartCommands;
     std::optional<TNavOptions> Nav;

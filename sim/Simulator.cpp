@@ -153,6 +153,14 @@ bool TSimulator::StartBoards(std::string& error)
 
 bool TSimulator::RunStartCommands(std::string& error)
 {
+    for (const auto& command : fOptions.GateCommands) {
+        const std::string answer = Execute(command);
+        Log("gate option \"" + command + "\": " + answer);
+        if (answer.rfind("OK", 0) != 0) {
+            error = "gate option \"" + command + "\": " + answer;
+            return false;
+        }
+    }
     for (const auto& command : fOptions.StartCommands) {
         const std::string answer = Execute(command);
         Log("start command \"" + command + "\": " + answer);

@@ -40,8 +40,8 @@ const BoardCase kBoardCases[] = {
         "#03,F4,01,00,00,00,00,01,13,", "#09,F4,01,F4,01,F4,01,00,00,"},
     {"timer", {"board 0 timer on", "board 0 delay 7"}, "#03,F4,01,01,07,00,00,00,00,", "#09,F4,01,F4,01,F4,01,00,00,"},
     // The gate is held (speed 0): it would otherwise close from where it is put.
-    {"positions", {"board 0 speed 0", "board 0 position 4660", "board 0 pot 258", "board 0 setpoint 1000"},
-        "#03,34,12,00,00,00,00,00,00,", "#09,E8,03,34,12,02,01,00,00,"},
+    {"positions", {"board 0 speed 0", "board 0 position 770", "board 0 pot 258", "board 0 setpoint 1000"},
+        "#03,02,03,00,00,00,00,00,00,", "#09,E8,03,02,03,02,01,00,00,"},
 };
 
 class SimBoardState : public ::testing::TestWithParam<BoardCase> {};

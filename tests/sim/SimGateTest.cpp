@@ -48,8 +48,8 @@ struct MotionCase {
 };
 
 // Defaults: position 500, minimum 500, maximum 900, inner deadband 5, outer
-// 15, travel 0..1000. The gate stops as soon as it is inside the inner
-// deadband, on the side it came from.
+// 15, travel 0..1000, proportion 50, no stall, no coasting. The gate stops
+// as soon as it is inside the inner deadband, on the side it came from.
 const MotionCase kMotionCases[] = {
     {"follows_the_can_set_point_with_the_pilot_switch",
         {"board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 800"}, "795"},
@@ -69,6 +69,28 @@ const MotionCase kMotionCases[] = {
         {"board 0 position 600", "board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 100"}, "505"},
     {"stops_at_the_end_of_travel",
         {"board 0 max 1023", "board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 1023"}, "1000"},
+    // The valve's zones: shut inside the inner deadband, proportional inside
+    // the outer one, where a proportion at or below the stall never moves it.
+    {"stands_inside_the_inner_deadband", {"board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 504"}, "500"},
+    {"creeps_to_the_inner_edge_inside_the_outer_deadband",
+        {"board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 512"}, "507"},
+    {"a_stalled_valve_does_not_move_the_gate_inside_the_outer_deadband",
+        {"board 0 stall 50", "board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 512"}, "500"},
+    {"a_stalled_valve_leaves_the_gate_at_the_outer_edge",
+        {"board 0 stall 60", "board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 800"}, "785"},
+    // The closed end of a 30..930 travel is a plain stop under a minimum of 2.
+    {"closes_onto_the_mechanical_stop_under_a_minimum_of_2",
+        {"board 0 travelmin 30", "board 0 travelmax 930", "board 0 min 2", "board 0 cancontrol on",
+            "board 0 pilot on", "board 0 setpoint 2"}, "30"},
+    // A reversed pot the board is told of: the reading falls as the gate
+    // opens, and the board still brings the reading to the set point.
+    {"a_reversed_pot_the_board_knows_reaches_the_set_point",
+        {"board 0 potreversed on", "board 0 potnormal off", "board 0 position 477", "board 0 min 2",
+            "board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 800"}, "228"},
+    // Not told: it drives the gate away from the set point onto the open stop.
+    {"a_reversed_pot_the_board_does_not_know_runs_onto_the_open_stop",
+        {"board 0 potreversed on", "board 0 position 477", "board 0 min 2", "board 0 cancontrol on",
+            "board 0 pilot on", "board 0 setpoint 800"}, "1000"},
 };
 
 class SimGateMotion : public ::testing::TestWithParam<MotionCase> {};
@@ -128,14 +150,14 @@ TEST(SimGate, ASlowGateTravelsThroughTheWayBetween)
     EXPECT_TRUE(WaitForField(sim, "position", "795"));
 }
 
-TEST(SimGate, AFaultFreezesTheGateAndASmallMoveInsideTheOuterDeadbandDoesNotStartIt)
+TEST(SimGate, AFaultFreezesTheGateAndASmallMoveInsideTheInnerDeadbandDoesNotStartIt)
 {
     SimProcess sim({"--link", "usbcan", "--gate-speed", "20000"});
     ASSERT_TRUE(sim.Ready()) << sim.StartError();
-    for (const char* c : {"board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 510"})
+    for (const char* c : {"board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 504"})
         ASSERT_EQ(sim.Command(c).rfind("OK", 0), 0u) << c;
     ASSERT_TRUE(sim.LetTimePass(0.1));
-    EXPECT_EQ(sim.Command("board 0 position"), "OK board 0 position 500");  // 10 is inside the outer 15
+    EXPECT_EQ(sim.Command("board 0 position"), "OK board 0 position 500");  // 4 is inside the inner 5
 
     ASSERT_EQ(sim.Command("board 0 fault on"), "OK board 0 fault on");
     ASSERT_EQ(sim.Command("board 0 setpoint 800"), "OK board 0 setpoint 800");
@@ -170,6 +192,99 @@ TEST(SimGate, PushingAgainstTheOpenEndIsReportedAsAHardStop)
     ASSERT_EQ(port.Read(2), "Z\r");
     EXPECT_TRUE(WaitForField(sim, "stopreached", "off"));
     EXPECT_TRUE(WaitForField(sim, "position", "805"));
+}
+
+TEST(SimGate, AGateThatCoastsOvershootsByItsSpeedTimesTheCoastTime)
+{
+    // Proportion 50 of a 1000 counts/s gate: 500 counts/s inside the outer
+    // deadband; 20 ms of coasting carries it 10 past the inner edge (795).
+    SimProcess sim({"--link", "usbcan", "--gate-speed", "1000", "--coast-ms", "20"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    for (const char* c : {"board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 800"})
+        ASSERT_EQ(sim.Command(c).rfind("OK", 0), 0u) << c;
+    ASSERT_TRUE(WaitForField(sim, "position", "805"));
+    ASSERT_TRUE(WaitForField(sim, "moving", "off"));
+    ASSERT_TRUE(sim.LetTimePass(0.1));
+    EXPECT_EQ(sim.Command("board 0 position"), "OK board 0 position 805");  // within the inner 5 of 800: it stands
+
+    // Proportion 100 doubles the speed and the overshoot: from the inner
+    // edge 770 it runs on to 790, inside the inner 10 of 780.
+    for (const char* c : {"board 0 pwmproportion 100", "board 0 inner 10", "board 0 outer 30", "board 0 position 500",
+             "board 0 setpoint 780"})
+        ASSERT_EQ(sim.Command(c).rfind("OK", 0), 0u) << c;
+    ASSERT_TRUE(WaitForField(sim, "position", "790"));
+    ASSERT_TRUE(WaitForField(sim, "moving", "off"));
+    ASSERT_TRUE(sim.LetTimePass(0.1));
+    EXPECT_EQ(sim.Command("board 0 position"), "OK board 0 position 790");
+}
+
+TEST(SimGate, TheSensorReadsThePositionPlusItsOffsetWithinTheSensorRange)
+{
+    SimProcess sim({"--link", "usbcan", "--gate-speed", "20000", "--travel", "30..930", "--sensor-offset", "40"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    PtyClient port(sim.PortPath(0));
+    OpenChannel(port);
+    for (const char* c : {"board 0 cancontrol on", "board 0 pilot on", "board 0 setpoint 800"})
+        ASSERT_EQ(sim.Command(c).rfind("OK", 0), 0u) << c;
+    ASSERT_TRUE(WaitForField(sim, "sensor", "795"));
+    EXPECT_EQ(sim.Command("board 0 position"), "OK board 0 position 755");
+    port.Write(kStatusRequest);
+    // Status and Current report the sensor: 795 (1B 03).
+    const std::string expect = "Z\r" + Frame("03", "1B03000001010000") + Frame("09", "20031B03F4010101");
+    EXPECT_EQ(port.Read(expect.size()), expect);
+
+    // Below 0 the reading stays 0.
+    ASSERT_EQ(sim.Command("board 0 offset -50"), "OK board 0 offset -50");
+    ASSERT_EQ(sim.Command("board 0 fault on"), "OK board 0 fault on");
+    ASSERT_EQ(sim.Command("board 0 position 30"), "OK board 0 position 30");
+    EXPECT_EQ(sim.Command("board 0 sensor"), "OK board 0 sensor 0");
+    EXPECT_EQ(sim.Command("board 0 offset 2000").rfind("ERROR", 0), 0u);
+}
+
+TEST(SimGate, GateOptionsSetEveryBoardAndBadOnesStopTheStart)
+{
+    SimProcess sim({"--link", "usbcan", "--boards", "2", "--travel", "30..930", "--stall-proportion", "30",
+        "--coast-ms", "40", "--sensor-offset", "-5", "--pot-reversed"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    for (const char* board : {"1", "2"})
+        for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{{"travelmin", "30"},
+                 {"travelmax", "930"}, {"stall", "30"}, {"coast", "40"}, {"offset", "-5"}, {"potreversed", "on"}})
+            EXPECT_EQ(sim.Command(std::string("board ") + board + " " + field),
+                std::string("OK board ") + board + " " + field + " " + value);
+
+    for (const char* bad : {"930..30", "30-930", "30..2000"}) {
+        SimProcess refused({"--link", "usbcan", "--travel", bad}, 5000);
+        EXPECT_FALSE(refused.Ready()) << bad;
+        EXPECT_NE(refused.StartError().find("--travel"), std::string::npos) << refused.StartError();
+    }
+}
+
+TEST(SimGate, GpioOutputZeroDrivenLowHoldsThePilotSwitch)
+{
+    auto bytes = [](std::initializer_list<int> values) {
+        std::string out;
+        for (int v : values)
+            out += char(v);
+        return out;
+    };
+    SimProcess sim({"--link", "gpio", "--gate-speed", "20000", "--run", "board 0 cancontrol on", "--run",
+        "board 0 setpoint 800"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    PtyClient port(sim.PortPath(0));
+    // Bit 0 an output, then cleared: the gate opens as with the pilot's switch.
+    port.Write(bytes({0xF9, 0x02, 0x01, 0xFC, 0x01, 0x9F}));
+    ASSERT_EQ(port.Read(6), bytes({0xF9, 0x02, 0x01, 0xFC, 0x01, 0x9F}));
+    port.Write(bytes({0xF9, 0x04, 0x02, 0xFF, 0x01, 0x00, 0x9F}));
+    ASSERT_EQ(port.Read(7), bytes({0xF9, 0x04, 0x02, 0xFF, 0x00, 0x00, 0x9F}));
+    EXPECT_EQ(sim.Command("board 0 gpiopilot"), "OK board 0 gpiopilot on");
+    EXPECT_EQ(sim.Command("board 0 pilot"), "OK board 0 pilot off");  // the switch itself is not touched
+    ASSERT_TRUE(WaitForField(sim, "position", "795"));
+
+    // Set again, the override is released and the gate closes to the minimum.
+    port.Write(bytes({0xF9, 0x03, 0x02, 0xFE, 0x01, 0x00, 0x9F}));
+    ASSERT_EQ(port.Read(7), bytes({0xF9, 0x03, 0x02, 0xFE, 0x01, 0x00, 0x9F}));
+    EXPECT_EQ(sim.Command("board 0 gpiopilot"), "OK board 0 gpiopilot off");
+    EXPECT_TRUE(WaitForField(sim, "position", "505"));
 }
 
 struct RoundTrip {
