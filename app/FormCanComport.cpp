@@ -19,6 +19,7 @@
 #include "app/pages/ReceiversPage.h"
 #include "app/pages/RunPagesView.h"
 #include "app/pages/SetCardIdPage.h"
+#include "setup/SetupPages.h"
 #include "app/pages/StatusPage.h"
 #include "device/ControllerSettings.h"
 #include "nav/CoordConvert.h"
@@ -532,6 +533,7 @@ void TFormCanComport::FormDestroy()
     if (fDeviceModel)
         fDeviceModel->SetCanport(nullptr);
     fModelForLog = nullptr;
+    fSetupPages.reset();
     fDeviceModel.reset();
     fModes.reset();
     fModeHost.reset();

@@ -38,6 +38,7 @@ class TPageEditPresetsWet;
 class TReceiversPage;
 class TRunPagesView;
 class TSetCardIdPage;
+class TSetupPages;
 class TStatusPage;
 class TTankPages;
 class TProbeLogger;
@@ -192,6 +193,7 @@ private:
     void ShowStartupFailure(const std::string& reason);
     bool HaveLink() const;
     void CreatePageObjects();
+    void CreateSetupPages();
     void CreateSettingsObjects();
     void InstallStatusHandlers();
     void StatusReported(int board);
@@ -289,6 +291,8 @@ private:
     // The aircraft identifier and the loader's scale.
     std::unique_ptr<TLoadRitePage> fLoadRitePage;
     void CreateLoadRitePage();
+    // The installer's set-up procedures and their pages.
+    std::unique_ptr<TSetupPages> fSetupPages;
 
     // The device model; it owns the link in use (fCanport).
     std::unique_ptr<OrvaneVEDOController> fDeviceModel;

@@ -26,6 +26,7 @@
 #include "nav/GPSClock.h"
 #include "nav/GpsSource.h"
 #include "platform/SerialPort.h"
+#include "setup/SetupPages.h"
 #include "store/Log.h"
 #include "ui/UnitSettings.h"
 
@@ -106,7 +107,41 @@ void TFormCanComport::CreatePageObjects()
     setupEntries->Add(fPages.tunePWM.bsEditDigitalStepSize, "Digital Step Size");
     setupEntries->Add(fPages.calibrateOpeningDistance.EditActualOpeningInches, "Actual Opening");
 
+    CreateSetupPages();
     connect(fPageControl, &QTabWidget::currentChanged, this, &TFormCanComport::OnPageShown);
+}
+
+// The set-up procedures own the gate while they run; their waits end them
+// when the page is left, the program shuts down or the link is rebuilt.
+void TFormCanComport::CreateSetupPages()
+{
+    TSetupHost host;
+    host.deviceModel = [this]() -> TDeviceModel* { return fDeviceModel.get(); };
+    host.wait = [this](int64_t ms) { Delay(ms); };
+    host.mustEnd = [this] { return fRecovery.Pending() || fShutdownDone || fDestroyed || !fDeviceModel; };
+    host.shownPage = [this] { return fPageControl->currentIndex(); };
+    host.procedureRunning = [this](bool on) {
+        if (fModes)
+            fModes->State().procedureRunning = on;
+    };
+    host.setDryZeroInUse = [this](bool on) {
+        if (fModes)
+            fModes->SetDryZeroInUse(on);
+    };
+    host.message = [this](const std::string& text) {
+        QMessageBox::information(this, windowTitle(), QString::fromStdString(text));
+    };
+    host.confirm = [this](const std::string& text) {
+        return QMessageBox::warning(this, windowTitle(), QString::fromStdString(text),
+                   QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    host.setting = [this](int board, int key) { return fSettings->Values(board)[key]; };
+    host.storeSettings = [this](int board, const std::function<void(int, int&)>& change) {
+        fSettings->ChangeStoredSettings(board, change);
+    };
+    fSetupPages = std::make_unique<TSetupPages>(
+        TSetupPages::TPageRefs{fPages.configuration, fPages.maxMinOpenings, fPages.alignPositionSensor}, std::move(host),
+        [this](int page) { ShowPage(page); });
 }
 
 // The dry job's sub-pages and accounting; their hooks go in after the

@@ -29,6 +29,9 @@ struct TModeState {
     float currentOpening = 0;      // percent of the digital range
     double displayPercent = 0;     // measured opening for the predicted-opening text
     bool flowBlocked = false;
+    // A set-up procedure owns the gate: no park rule, no openings, no
+    // accounting of material released.
+    bool procedureRunning = false;
     bool dryZeroInUse = false;     // the window's copy of the park state
 
     uint8_t gpsFlags = 0;          // requested GPS control flags

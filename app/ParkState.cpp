@@ -60,7 +60,7 @@ bool TParkState::ParkRule(uint8_t mode, bool want, const TStatusRecord& status, 
 
 void TParkState::RunParkRule(int board)
 {
-    if (board < 0 || board >= kBoardCount)
+    if (board < 0 || board >= kBoardCount || fState.procedureRunning)
         return;
     TDeviceModel* model = fHost.DeviceModel();
     const bool modelDryZero = model ? model->UsingDryZero() : fState.dryZeroInUse;

@@ -79,7 +79,8 @@ void TRateLoop::TimerUpdateQuantities()
         // 3. The speed.
         UpdateSpeed();
         const int page = fHost.ShownPage();
-        const bool working = fState.preset && fState.quantities && !ProcedurePage(page);
+        const bool procedure = ProcedurePage(page) || fState.procedureRunning;
+        const bool working = fState.preset && fState.quantities && !procedure;
         bool accounted = false;
         // 4. The pilot switch and the tank.
         if (!model || !AnyPresent(*model, kArmed)) {
@@ -108,7 +109,7 @@ void TRateLoop::TimerUpdateQuantities()
         if (working && fState.preset && fState.quantities) {
             fState.currentOpening = fState.quantities->CurrentOpening();
             SendAllOpenings();
-        } else if (fState.flowBlocked && !ProcedurePage(page)) {
+        } else if (fState.flowBlocked && !procedure) {
             SendAllOpenings();
         }
     } catch (const std::exception& e) {
@@ -193,7 +194,7 @@ void TRateLoop::SendAllOpenings()
 
 void TRateLoop::SendOpening(int board)
 {
-    if (NoOpeningPage(fHost.ShownPage()))
+    if (NoOpeningPage(fHost.ShownPage()) || fState.procedureRunning)
         return;
     TDeviceModel* model = fHost.DeviceModel();
     TCalculatedQuantities* q = fState.quantities.get();

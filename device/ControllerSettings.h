@@ -98,6 +98,10 @@ public:
     // The rest of SaveConfigChanges once the edits were taken: store, load
     // again, apply and show the read-backs of the displayed board.
     void SaveDisplayedBoard();
+    // A set-up procedure's results: `change` may alter each value the mode
+    // uses; the board takes them (sealed position, dry zero), they are kept
+    // in its settings section and the page shows them. Nothing is sent.
+    void ChangeStoredSettings(int board, const std::function<void(int key, int& value)>& change);
 
 private:
     static bool Valid(int board) { return board >= 0 && board < kBoards; }

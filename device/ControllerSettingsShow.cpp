@@ -187,6 +187,23 @@ void TControllerSettings::TakeSettingsEdits(const TBoardSettings& values)
             TakeValue(*model, fDisplayedBoard, key, values[key]);
 }
 
+void TControllerSettings::ChangeStoredSettings(int board, const std::function<void(int key, int& value)>& change)
+{
+    TDeviceModel* model = Model();
+    if (!model || !Valid(board))
+        return;
+    const int mode = PrimaryMode();
+    for (int key : kSettingsTakeOrder) {
+        if (!ModeUsesKey(mode, key))
+            continue;
+        int value = fValues[board][key];
+        change(key, value);
+        TakeValue(*model, board, key, value);
+    }
+    StoreControllerSettings(board, board);
+    ShowValues(board);
+}
+
 void TControllerSettings::SaveDisplayedBoard()
 {
     const int board = fDisplayedBoard;

@@ -1,0 +1,54 @@
+#pragma once
+#include "setup/MaxMinOpenings.h"
+#include "setup/ReZero.h"
+#include "setup/SetupHost.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class PageAlignPositionSensor;
+class PageConfiguration;
+class PageMaxMinOpenings;
+} // namespace Ui
+
+namespace orv {
+
+// The set-up procedures wired to their pages: the buttons start, accept and
+// cancel them, and the pages show what they report.
+class TSetupPages {
+public:
+    struct TPageRefs {
+        Ui::PageConfiguration& configuration;
+        Ui::PageMaxMinOpenings& maxMin;
+        Ui::PageAlignPositionSensor& alignSensor;
+    };
+
+    // `showPage` shows a page (the procedure pages are reached only this way).
+    TSetupPages(TPageRefs pages, TSetupHost host, std::function<void(int page)> showPage);
+
+    TMaxMinOpenings& MaxMin() { return fMaxMin; }
+    TReZero& ReZero() { return fReZero; }
+    // True while any procedure owns the gate.
+    bool Running() const { return fMaxMin.Running() || fReZero.Running(); }
+    // The installer left a procedure's page, or the link is to be rebuilt:
+    // a running procedure stops at its next wait and restores the board.
+    void StopAll();
+
+    // "Pulse" on the alignment page: a quick open and close of board 0.
+    void Pulse();
+
+private:
+    void ShowMaxMin();
+
+    TPageRefs fPages;
+    TSetupHost fHost;
+    std::function<void(int)> fShowPage;
+    TMaxMinOpenings fMaxMin;
+    TReZero fReZero;
+    QObject fContext;  // owns the connections
+};
+
+} // namespace orv

@@ -1,0 +1,233 @@
+// The installer's set-up procedures in the real window against orvane-sim,
+// whose gate travels between mechanical stops: the maximum and sealed
+// openings found and accepted, a travel too short refused, and the sealed
+// position found again from the sensor alignment page.
+#include "app/ModeController.h"
+#include "device/ControllerSettingsTable.h"
+#include "store/IniFile.h"
+#include "tests/app/pages/WindowPageSupport.h"
+
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTextEdit>
+
+namespace orv {
+namespace {
+
+using test::Click;
+using test::Find;
+using test::SimField;
+
+constexpr const char* kSettings = "LastSelectedPreset.ini";
+
+// A single board on the adapter, armed on automatic with the gate button
+// held, its gate travelling between the given stops.
+std::vector<std::string> Gate(const std::string& travel, std::vector<std::string> more = {})
+{
+    std::vector<std::string> args{"--link", "usbcan", "--port", "2", "--status-rate", "10", "--travel", travel,
+        "--run", "board 0 armed on", "--run", "board 0 cancontrol on", "--run", "board 0 pilot on"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Answers every message box the window puts up: OK where it is offered, and
+// keeps the texts.
+class MessageAnswers {
+public:
+    MessageAnswers()
+    {
+        fTimer.setInterval(20);
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts.push_back(box->text().toStdString());
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->accept();
+        });
+        fTimer.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer fTimer;
+};
+
+void TouchTab(TFormCanComport& form, int page)
+{
+    QTabBar* bar = form.PageControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
+}
+
+// From the dry run page to the service pages and the page given.
+bool OpenServicePage(test::WindowWithSim& w, int page)
+{
+    TFormCanComport& form = w.Form();
+    if (!test::ReachPage(w, pgRunDryMaterial))
+        return false;
+    Click(form, "bsButtonChangeSystemSettingsRunDry");
+    if (!w.ServeUntil([&] { return form.PageControl()->currentIndex() == pgSelectPrimaryMode; }, 10000))
+        return false;
+    TouchTab(form, page);
+    return form.PageControl()->currentIndex() == page;
+}
+
+int Stored(test::WindowWithSim& w, const char* key)
+{
+    TMemIniFile ini(w.Home().File(kSettings));
+    return ini.ReadInteger(ControllerSettingsSectionForMode(pmDryMaterial, 0), key, -1);
+}
+
+std::string MaxMinText(TFormCanComport& form)
+{
+    return Find<QTextEdit>(form, "bsRichEditMaxMin")->toPlainText().toStdString();
+}
+
+QColor MaxMinColour(TFormCanComport& form)
+{
+    return Find<QTextEdit>(form, "bsRichEditMaxMin")->palette().color(QPalette::Base);
+}
+
+// Configuration page, then "Calibrate Max Opening and Sealed Positions".
+void OpenMaxMin(test::WindowWithSim& w)
+{
+    TFormCanComport& form = w.Form();
+    ASSERT_TRUE(OpenServicePage(w, pgConfiguration));
+    Click(form, "bsButtonCalibrateOpenings");
+    ASSERT_EQ(pgMaxMinOpenings, form.PageControl()->currentIndex());
+    EXPECT_NE(std::string::npos, MaxMinText(form).find("PRESS AND HOLD THE GATE ACTUATING BUTTON,"));
+    EXPECT_EQ(QColor(Qt::yellow), MaxMinColour(form));
+    EXPECT_FALSE(Find<QPushButton>(form, "bsButtonAcceptMaxMinOpenings")->isVisible());
+}
+
+TEST(SetupWindow, MaxMinOpeningsFindsTheStopsOfTheGateAndAcceptStoresThem)
+{
+    test::WindowWithSim w(Gate("30..930"), pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    MessageAnswers answers;
+    ASSERT_NO_FATAL_FAILURE(OpenMaxMin(w));
+
+    // The test runs inside the touch (its waits serve the window).
+    Click(form, "bsButtonTestAndSetMaxAndMinOpenings");
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+    const std::string result = MaxMinText(form);
+    EXPECT_NE(std::string::npos, result.find("Max and Min Openings have been detected.")) << result;
+    EXPECT_NE(std::string::npos, result.find("Minimum Opening: 30, Maximum Opening: 928")) << result;
+    EXPECT_EQ(QColor(Qt::green), MaxMinColour(form));
+    EXPECT_FALSE(Find<QPushButton>(form, "bsButtonTestAndSetMaxAndMinOpenings")->isEnabled());
+    // Until accepted the board keeps its maximum and sealed position.
+    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "max") == 900 && SimField(w, 0, "min") == 100; }, 5000))
+        << SimField(w, 0, "max") << " " << SimField(w, 0, "min");
+
+    Click(form, "bsButtonAcceptMaxMinOpenings");
+    EXPECT_EQ(pgConfiguration, form.PageControl()->currentIndex());
+    EXPECT_EQ(928, Stored(w, "SetMaximumOpening"));
+    EXPECT_EQ(30, Stored(w, "SetSealedPosition"));
+    EXPECT_EQ(150, Stored(w, "SetDryZeroOpening"));
+    EXPECT_EQ("928", Find<QLineEdit>(form, "EditMaximumOpen")->text().toStdString());
+    EXPECT_EQ("30", Find<QLineEdit>(form, "EditMinimumOpen")->text().toStdString());
+    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "max") == 928 && SimField(w, 0, "min") == 30; }, 5000))
+        << SimField(w, 0, "max") << " " << SimField(w, 0, "min");
+}
+
+TEST(SetupWindow, MaxMinOpeningsRefusesATravelTooShortAndChangesNothing)
+{
+    test::WindowWithSim w(Gate("500..560"), pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    MessageAnswers answers;
+    ASSERT_NO_FATAL_FAILURE(OpenMaxMin(w));
+    Click(form, "bsButtonTestAndSetMaxAndMinOpenings");
+    const std::string result = MaxMinText(form);
+    EXPECT_NE(std::string::npos, result.find("UNACCEPTABLE Max and Min Openings have been detected.")) << result;
+    EXPECT_NE(std::string::npos, result.find("Minimum Opening: 500, Maximum Opening: 558")) << result;
+    EXPECT_EQ(QColor(Qt::yellow), MaxMinColour(form));
+    EXPECT_FALSE(Find<QPushButton>(form, "bsButtonAcceptMaxMinOpenings")->isVisible());
+    EXPECT_FALSE(Find<QPushButton>(form, "bsSetDryCLosedPosition")->isEnabled());
+
+    Click(form, "bsButtonCancelAutoMaxMin");
+    EXPECT_EQ(pgConfiguration, form.PageControl()->currentIndex());
+    EXPECT_EQ(900, Stored(w, "SetMaximumOpening"));
+    EXPECT_EQ(100, Stored(w, "SetSealedPosition"));
+    EXPECT_EQ(150, Stored(w, "SetDryZeroOpening"));
+    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "max") == 900 && SimField(w, 0, "min") == 100; }, 5000))
+        << SimField(w, 0, "max") << " " << SimField(w, 0, "min");
+}
+
+TEST(SetupWindow, MaxMinOpeningsAsksForAnArmedGateOnAutomaticFirst)
+{
+    test::WindowWithSim w({"--link", "usbcan", "--port", "2", "--status-rate", "10", "--travel", "30..930"},
+        pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    MessageAnswers answers;
+    ASSERT_NO_FATAL_FAILURE(OpenMaxMin(w));
+    Click(form, "bsButtonTestAndSetMaxAndMinOpenings");
+    ASSERT_TRUE(w.ServeUntil([&] { return !answers.texts.empty(); }, 5000));
+    EXPECT_EQ("The controller must be Armed and on Auto before the test can be done.", answers.texts.front());
+    EXPECT_TRUE(Find<QPushButton>(form, "bsButtonTestAndSetMaxAndMinOpenings")->isEnabled());
+    EXPECT_EQ(QColor(Qt::yellow), MaxMinColour(form));
+}
+
+TEST(SetupWindow, LeavingThePageDuringTheTestEndsItAndRestoresTheBoard)
+{
+    test::WindowWithSim w(Gate("30..930"), pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    MessageAnswers answers;
+    ASSERT_NO_FATAL_FAILURE(OpenMaxMin(w));
+    // A touch on another tab while the gate is on its way down.
+    QTimer::singleShot(2500, &form, [&] { TouchTab(form, pgConfiguration); });
+    Click(form, "bsButtonTestAndSetMaxAndMinOpenings");
+    EXPECT_EQ(pgConfiguration, form.PageControl()->currentIndex());
+    EXPECT_EQ(900, Stored(w, "SetMaximumOpening"));
+    EXPECT_EQ(100, Stored(w, "SetSealedPosition"));
+    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "max") == 900 && SimField(w, 0, "min") == 100; }, 5000))
+        << SimField(w, 0, "max") << " " << SimField(w, 0, "min");
+    // The park rule and the accounting run again.
+    EXPECT_FALSE(form.Modes()->State().procedureRunning);
+}
+
+TEST(SetupWindow, ReZeroStepsTheGateDownOntoItsStopAndStoresTheSealedPosition)
+{
+    test::WindowWithSim w(Gate("30..930"), pmDryMaterial);
+    {
+        // An outer deadband of 150: the steps go down 149 at a time.
+        TMemIniFile ini(w.Home().File(kSettings));
+        ini.WriteInteger(ControllerSettingsSectionForMode(pmDryMaterial, 0), "SetOuterDeadBand", 150);
+        ini.UpdateFile();
+    }
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    MessageAnswers answers;
+    ASSERT_TRUE(OpenServicePage(w, pgAlignPositionSensor));
+    ASSERT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "outer") == 150; }, 10000));
+    Click(form, "bsButtonDetectSealedPosition");
+    ASSERT_EQ(2u, answers.texts.size());
+    EXPECT_EQ("Warning:  If OK is selected the gate will automatically close!!!", answers.texts[0]);
+    EXPECT_EQ("The sealed position is now changed to: 30\r\nPlease CLOSE THE GATE", answers.texts[1]);
+    EXPECT_EQ(30, Stored(w, "SetSealedPosition"));
+    EXPECT_EQ(80, Stored(w, "SetDryZeroOpening"));
+    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "min") == 30; }, 5000)) << SimField(w, 0, "min");
+}
+
+TEST(SetupWindow, ReZeroNeedsThePilotSwitchHeld)
+{
+    test::WindowWithSim w({"--link", "usbcan", "--port", "2", "--status-rate", "10", "--run", "board 0 armed on",
+                              "--run", "board 0 cancontrol on"},
+        pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    MessageAnswers answers;
+    ASSERT_TRUE(OpenServicePage(w, pgAlignPositionSensor));
+    Click(form, "bsButtonDetectSealedPosition");
+    ASSERT_TRUE(w.ServeUntil([&] { return !answers.texts.empty(); }, 5000));
+    EXPECT_EQ("This test must be done while the pilot switch is held to keep the gate opened.", answers.texts.front());
+    EXPECT_EQ(100, Stored(w, "SetSealedPosition"));
+}
+
+} // namespace
+} // namespace orv
