@@ -30,6 +30,10 @@ std::vector<std::string> Gate(const std::string& travel, std::vector<std::string
     return args;
 }
 
+// Fast enough to cross the whole travel well inside one 2 s settling wait
+// of the opening search, however loaded the machine.
+const std::vector<std::string> kFastGate{"--gate-speed", "2000"};
+
 // Answers every message box the window puts up: OK where it is offered, and
 // keeps the texts.
 class MessageAnswers {
@@ -104,7 +108,7 @@ void OpenMaxMin(test::WindowWithSim& w)
 
 TEST(SetupWindow, MaxMinOpeningsFindsTheStopsOfTheGateAndAcceptStoresThem)
 {
-    test::WindowWithSim w(Gate("30..930"), pmDryMaterial);
+    test::WindowWithSim w(Gate("30..930", kFastGate), pmDryMaterial);
     ASSERT_TRUE(w.Ready()) << w.Why();
     TFormCanComport& form = w.Open();
     MessageAnswers answers;
@@ -135,7 +139,7 @@ TEST(SetupWindow, MaxMinOpeningsFindsTheStopsOfTheGateAndAcceptStoresThem)
 
 TEST(SetupWindow, MaxMinOpeningsRefusesATravelTooShortAndChangesNothing)
 {
-    test::WindowWithSim w(Gate("500..560"), pmDryMaterial);
+    test::WindowWithSim w(Gate("500..560", kFastGate), pmDryMaterial);
     ASSERT_TRUE(w.Ready()) << w.Why();
     TFormCanComport& form = w.Open();
     MessageAnswers answers;
@@ -174,7 +178,7 @@ TEST(SetupWindow, MaxMinOpeningsAsksForAnArmedGateOnAutomaticFirst)
 
 TEST(SetupWindow, LeavingThePageDuringTheTestEndsItAndRestoresTheBoard)
 {
-    test::WindowWithSim w(Gate("30..930"), pmDryMaterial);
+    test::WindowWithSim w(Gate("30..930", kFastGate), pmDryMaterial);
     ASSERT_TRUE(w.Ready()) << w.Why();
     TFormCanComport& form = w.Open();
     MessageAnswers answers;
