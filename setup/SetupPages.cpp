@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QSlider>
 
 namespace orv {
 
@@ -42,6 +43,10 @@ TSetupPages::TSetupPages(TPageRefs pages, TSetupHost host, std::function<void(in
     QObject::connect(fPages.alignSensor.bsButtonDetectSealedPosition, &QPushButton::clicked, &fContext,
         [this] { fReZero.Start(); });
     QObject::connect(fPages.alignSensor.ButtonDoPulse, &QPushButton::clicked, &fContext, [this] { Pulse(); });
+    QSlider* direct = fPages.alignSensor.bsSliderPositionControl2;
+    QObject::connect(direct, &QSlider::valueChanged, &fContext,
+        [this](int v) { fPages.alignSensor.bsLabelDirControlPos2->setText(QString::number(v)); });
+    QObject::connect(direct, &QSlider::sliderReleased, &fContext, [this, direct] { DirectPosition(direct->value()); });
     ShowMaxMin();
 }
 
@@ -87,6 +92,18 @@ void TSetupPages::Pulse()
         return;
     model->setPos(0, 330);
     model->SendControl(0);
+}
+
+void TSetupPages::DirectPosition(int position)
+{
+    TDeviceModel* model = fHost.deviceModel ? fHost.deviceModel() : nullptr;
+    if (!model || Running())
+        return;
+    const int board = model->FirstBoard();
+    if (position == model->CommandedPosition(board))
+        return;
+    model->setPos(board, position);
+    model->SendControl(board);
 }
 
 } // namespace orv

@@ -39,6 +39,10 @@ public:
 
     // "Pulse" on the alignment page: a quick open and close of board 0.
     void Pulse();
+    // The alignment page's direct position control, let go at `position`:
+    // the board is sent there unless it is already commanded there or a
+    // procedure owns the gate.
+    void DirectPosition(int position);
 
 private:
     void ShowMaxMin();

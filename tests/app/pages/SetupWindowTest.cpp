@@ -7,7 +7,9 @@
 #include "store/IniFile.h"
 #include "tests/app/pages/WindowPageSupport.h"
 
+#include <QLabel>
 #include <QMessageBox>
+#include <QSlider>
 #include <QTabBar>
 #include <QTextEdit>
 
@@ -216,6 +218,23 @@ TEST(SetupWindow, ReZeroStepsTheGateDownOntoItsStopAndStoresTheSealedPosition)
     EXPECT_EQ(30, Stored(w, "SetSealedPosition"));
     EXPECT_EQ(80, Stored(w, "SetDryZeroOpening"));
     EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "min") == 30; }, 5000)) << SimField(w, 0, "min");
+}
+
+// The alignment page's direct position control: the number follows the
+// slider, and letting it go sends the gate there.
+TEST(SetupWindow, TheDirectPositionControlSendsTheGateWhereTheSliderIsLetGo)
+{
+    test::WindowWithSim w(Gate("30..930"), pmDryMaterial);
+    ASSERT_TRUE(w.Ready()) << w.Why();
+    TFormCanComport& form = w.Open();
+    ASSERT_TRUE(OpenServicePage(w, pgAlignPositionSensor));
+    auto* slider = Find<QSlider>(form, "bsSliderPositionControl2");
+    slider->setSliderDown(true);
+    slider->setValue(600);
+    EXPECT_EQ("600", Find<QLabel>(form, "bsLabelDirControlPos2")->text().toStdString());
+    slider->setSliderDown(false);
+    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "setpoint") == 600; }, 5000))
+        << SimField(w, 0, "setpoint");
 }
 
 TEST(SetupWindow, ReZeroNeedsThePilotSwitchHeld)
