@@ -50,14 +50,6 @@ TSetupPages::TSetupPages(TPageRefs pages, TSetupHost host, std::function<void(in
     ShowMaxMin();
 }
 
-void TSetupPages::StopAll()
-{
-    if (fMaxMin.Running())
-        fMaxMin.Cancel();
-    if (fReZero.Running())
-        fReZero.Cancel();
-}
-
 void TSetupPages::ShowMaxMin()
 {
     const TMaxMinOpenings::TView& v = fMaxMin.View();

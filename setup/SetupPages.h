@@ -33,9 +33,6 @@ public:
     TReZero& ReZero() { return fReZero; }
     // True while any procedure owns the gate.
     bool Running() const { return fMaxMin.Running() || fReZero.Running(); }
-    // The installer left a procedure's page, or the link is to be rebuilt:
-    // a running procedure stops at its next wait and restores the board.
-    void StopAll();
 
     // "Pulse" on the alignment page: a quick open and close of board 0.
     void Pulse();
