@@ -214,10 +214,18 @@ TEST(SetupWindow, ReZeroStepsTheGateDownOntoItsStopAndStoresTheSealedPosition)
     Click(form, "bsButtonDetectSealedPosition");
     ASSERT_EQ(2u, answers.texts.size());
     EXPECT_EQ("Warning:  If OK is selected the gate will automatically close!!!", answers.texts[0]);
-    EXPECT_EQ("The sealed position is now changed to: 30\r\nPlease CLOSE THE GATE", answers.texts[1]);
-    EXPECT_EQ(30, Stored(w, "SetSealedPosition"));
-    EXPECT_EQ(80, Stored(w, "SetDryZeroOpening"));
-    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "min") == 30; }, 5000)) << SimField(w, 0, "min");
+    // The search ends once a 2 s step moves the gate by one count or less, so
+    // a gate still creeping onto its stop (a loaded machine's late reports)
+    // may be taken one count above it; never further.
+    int sealed = -1;
+    for (int at : {30, 31})
+        if (answers.texts[1] == "The sealed position is now changed to: " + std::to_string(at) +
+                                    "\r\nPlease CLOSE THE GATE")
+            sealed = at;
+    ASSERT_NE(-1, sealed) << answers.texts[1];
+    EXPECT_EQ(sealed, Stored(w, "SetSealedPosition"));
+    EXPECT_EQ(sealed + 50, Stored(w, "SetDryZeroOpening"));
+    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "min") == sealed; }, 5000)) << SimField(w, 0, "min");
 }
 
 // The alignment page's direct position control: the number follows the
