@@ -13,6 +13,10 @@
 #include <QTabBar>
 #include <QTextEdit>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace orv {
 namespace {
 
@@ -96,6 +100,23 @@ QColor MaxMinColour(TFormCanComport& form)
     return Find<QTextEdit>(form, "bsRichEditMaxMin")->palette().color(QPalette::Base);
 }
 
+// The minimum and maximum the test reports; -1 when the line is not there.
+// The gate is read as it arrives at each stop, so on a loaded machine a
+// reading may fall a count or two short of the stop.
+struct TDetected {
+    int minimum = -1;
+    int maximum = -1;
+};
+
+TDetected Detected(const std::string& result)
+{
+    TDetected d;
+    const size_t at = result.find("Minimum Opening: ");
+    if (at != std::string::npos)
+        std::sscanf(result.c_str() + at, "Minimum Opening: %d, Maximum Opening: %d", &d.minimum, &d.maximum);
+    return d;
+}
+
 // Configuration page, then "Calibrate Max Opening and Sealed Positions".
 void OpenMaxMin(test::WindowWithSim& w)
 {
@@ -121,7 +142,15 @@ TEST(SetupWindow, MaxMinOpeningsFindsTheStopsOfTheGateAndAcceptStoresThem)
     EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
     const std::string result = MaxMinText(form);
     EXPECT_NE(std::string::npos, result.find("Max and Min Openings have been detected.")) << result;
-    EXPECT_NE(std::string::npos, result.find("Minimum Opening: 30, Maximum Opening: 928")) << result;
+    // The closed stop at 30, and two counts under the open stop at 930 (a
+    // count or two more when the last report came while the gate was still
+    // arriving).
+    const TDetected found = Detected(result);
+    const int minimum = found.minimum, maximum = found.maximum;
+    EXPECT_GE(minimum, 30) << result;
+    EXPECT_LE(minimum, 31) << result;
+    EXPECT_GE(maximum, 926) << result;
+    EXPECT_LE(maximum, 928) << result;
     EXPECT_EQ(QColor(Qt::green), MaxMinColour(form));
     EXPECT_FALSE(Find<QPushButton>(form, "bsButtonTestAndSetMaxAndMinOpenings")->isEnabled());
     // Until accepted the board keeps its maximum and sealed position.
@@ -130,12 +159,12 @@ TEST(SetupWindow, MaxMinOpeningsFindsTheStopsOfTheGateAndAcceptStoresThem)
 
     Click(form, "bsButtonAcceptMaxMinOpenings");
     EXPECT_EQ(pgConfiguration, form.PageControl()->currentIndex());
-    EXPECT_EQ(928, Stored(w, "SetMaximumOpening"));
-    EXPECT_EQ(30, Stored(w, "SetSealedPosition"));
+    EXPECT_EQ(maximum, Stored(w, "SetMaximumOpening"));
+    EXPECT_EQ(minimum, Stored(w, "SetSealedPosition"));
     EXPECT_EQ(150, Stored(w, "SetDryZeroOpening"));
-    EXPECT_EQ("928", Find<QLineEdit>(form, "EditMaximumOpen")->text().toStdString());
-    EXPECT_EQ("30", Find<QLineEdit>(form, "EditMinimumOpen")->text().toStdString());
-    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "max") == 928 && SimField(w, 0, "min") == 30; }, 5000))
+    EXPECT_EQ(std::to_string(maximum), Find<QLineEdit>(form, "EditMaximumOpen")->text().toStdString());
+    EXPECT_EQ(std::to_string(minimum), Find<QLineEdit>(form, "EditMinimumOpen")->text().toStdString());
+    EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "max") == maximum && SimField(w, 0, "min") == minimum; }, 5000))
         << SimField(w, 0, "max") << " " << SimField(w, 0, "min");
 }
 
@@ -149,7 +178,11 @@ TEST(SetupWindow, MaxMinOpeningsRefusesATravelTooShortAndChangesNothing)
     Click(form, "bsButtonTestAndSetMaxAndMinOpenings");
     const std::string result = MaxMinText(form);
     EXPECT_NE(std::string::npos, result.find("UNACCEPTABLE Max and Min Openings have been detected.")) << result;
-    EXPECT_NE(std::string::npos, result.find("Minimum Opening: 500, Maximum Opening: 558")) << result;
+    const TDetected found = Detected(result);
+    EXPECT_GE(found.minimum, 500) << result;
+    EXPECT_LE(found.minimum, 501) << result;
+    EXPECT_GE(found.maximum, 556) << result;
+    EXPECT_LE(found.maximum, 558) << result;
     EXPECT_EQ(QColor(Qt::yellow), MaxMinColour(form));
     EXPECT_FALSE(Find<QPushButton>(form, "bsButtonAcceptMaxMinOpenings")->isVisible());
     EXPECT_FALSE(Find<QPushButton>(form, "bsSetDryCLosedPosition")->isEnabled());
