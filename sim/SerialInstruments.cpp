@@ -11,17 +11,6 @@ namespace orv::sim {
 
 namespace {
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool AllDigits(std::string_view s)
 {
     if (s.empty())
@@ -61,8 +50,10 @@ bool Unescape(std::string_view text, std::string& out, std::string& error)
             out += '\n';
         else if (c == '\\')
             out += '\\';
-        else if (c == 'x' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += char(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+        else if (const auto byte = c == 'x' && i + 2 < text.size()
+                                       ? ParseHex(std::string_view(text).substr(i + 1, 2))
+                                       : std::nullopt) {
+            out += char(*byte);
             i += 2;
         } else {
             error = std::string("unknown escape \\") + c + " (\\r, \\n, \\\\, \\xHH)";

@@ -243,6 +243,10 @@ TEST(SimGpio, ProbeLoggerAndChannelEscapes)
     const std::string escaped = Bytes({0xF9, 0x12, 0x03, 0x0E, 'A', '\r', '\n', 0x9F});
     EXPECT_EQ(port.Read(escaped.size()), escaped);
     EXPECT_EQ(0u, sim.Command("channel 2 A\\q").rfind("ERROR", 0));
+    EXPECT_EQ(sim.Command("channel 2 \\x2a\\x7E"), "OK channel 2");
+    const std::string hex = Bytes({0xF9, 0x12, 0x02, 0x0D, '*', '~', 0x9F});
+    EXPECT_EQ(port.Read(hex.size()), hex);
+    EXPECT_EQ(0u, sim.Command("channel 2 \\x4").rfind("ERROR", 0));
 
     EXPECT_EQ(sim.Command("logger"), "OK logger none");
     port.Write(Bytes({0xF9, 0x13, 0x06, 0x12, '\n', 'A', '0', '5', '0', '1', 0x9F}));
