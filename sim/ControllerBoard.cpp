@@ -105,6 +105,14 @@ bool SetStall(TBoardState& s, const std::string& v)
     return true;
 }
 
+bool SetOpeningCurve(TBoardState& s, const std::string& v) { return ParseRulerCurve(v, s.OpeningCurve); }
+std::string GetOpeningCurve(const TBoardState& s) { return RulerCurveText(s.OpeningCurve); }
+bool SetDialCurve(TBoardState& s, const std::string& v) { return ParseRulerCurve(v, s.DialCurve); }
+std::string GetDialCurve(const TBoardState& s) { return RulerCurveText(s.DialCurve); }
+
+// The gate's true position, with the part of a count not yet shown.
+double GatePosition(const TBoardState& s) { return s.Position + s.TravelCarry; }
+
 #define BOOL_FIELD(name, member) {name, &SetBool<&TBoardState::member>, &GetBool<&TBoardState::member>}
 #define U16_FIELD(name, member) {name, &SetNumber<uint16_t, &TBoardState::member>, &GetNumber<uint16_t, &TBoardState::member>}
 #define U8_FIELD(name, member) {name, &SetNumber<uint8_t, &TBoardState::member>, &GetNumber<uint8_t, &TBoardState::member>}
@@ -133,6 +141,8 @@ const TField kFields[] = {
     U16_FIELD("pot", PotPosition),
     READ_ONLY("target", [](const TBoardState& s) { return std::to_string(TargetPosition(s)); }),
     READ_ONLY("sensor", [](const TBoardState& s) { return std::to_string(SensorReading(s)); }),
+    READ_ONLY("opening", [](const TBoardState& s) { return FixedText(RulerReading(s.OpeningCurve, GatePosition(s)), 2); }),
+    READ_ONLY("dial", [](const TBoardState& s) { return FixedText(RulerReading(s.DialCurve, GatePosition(s)), 1); }),
     READ_ONLY("moving", &GetBool<&TBoardState::Moving>),
     READ_ONLY("stopreached", &GetBool<&TBoardState::StopReached>),
     READ_ONLY("booting", [](const TBoardState& s) { return std::string(s.Booting > 0 ? "on" : "off"); }),
@@ -143,6 +153,8 @@ const TField kFields[] = {
     STORED_U16("coast", CoastMs),
     {"offset", &SetOffset, &GetOffset, true},
     STORED_BOOL("potreversed", PotReversed),
+    {"openingcurve", &SetOpeningCurve, &GetOpeningCurve, true},
+    {"dialcurve", &SetDialCurve, &GetDialCurve, true},
     STORED_U16("max", MaximumOpen),
     STORED_U16("min", MinimumOpen),
     STORED_U8("inner", InnerDeadBand),

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/GateRuler.h"
 #include "sim/SimCanFrame.h"
 
 namespace orv::sim {
@@ -47,6 +48,10 @@ struct TBoardState {
     uint16_t CoastMs = 0;
     int16_t SensorOffset = 0;
     bool PotReversed = false;
+    // What the installer reads off the gate (GateRuler.h): the opening in
+    // cm and the mechanical dial, each a curve over the gate's position.
+    TRulerCurve OpeningCurve = DefaultOpeningCurve();
+    TRulerCurve DialCurve = DefaultDialCurve();
     bool Moving = false;
     bool StopReached = false;
     double TravelCarry = 0;       // part of a count travelled but not yet shown

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "sim/GateRuler.h"
 #include "sim/SpeedProfile.h"
 
 namespace orv::sim {
@@ -95,6 +96,12 @@ Link and boards:
                               clamped to 0..1023 (default 0)
   --pot-reversed              the position pots are mounted the other way round:
                               they read backwards unless the board is told
+  --opening-curve SPEC        the gate's opening in cm as a ruler reads it, over
+                              its position: POS:CM,POS:CM,... (at least two
+                              points, positions rising; default
+                              100:0,300:3,500:6.5,700:10.5,900:15,1023:18)
+  --dial-curve SPEC           the gate's mechanical dial over its position, in
+                              the same form (default 100:0,900:100)
   --status-rate HZ            boards also send "Status: " and "Current: " on their
                               own HZ times a second once the link is up (default 0:
                               only when asked by "Status Request")
@@ -177,9 +184,10 @@ Commands:
                               negative), max, min, inner, outer, pwmfrequency,
                               pwmproportion, current, maxcurrent, maxpwm,
                               pumpdelay, dryseal, sealmode, address (numbers);
-                              firmware (up to 8 characters)
-  board N FIELD               show one field (also target, sensor, moving,
-                              stopreached)
+                              firmware (up to 8 characters); openingcurve,
+                              dialcurve (POS:VALUE,... as --opening-curve)
+  board N FIELD               show one field (also target, sensor, opening
+                              in cm, dial, moving, stopreached)
   board * FIELD VALUE         set it on every board (one pilot switch on both)
   statusrate HZ               periodic "Status: " and "Current: " per second (0 off)
   channel N TEXT              GPIO board: TEXT arrives on serial channel N (1..4)
@@ -332,6 +340,16 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
             ok = integer(-1023, 1023, n) && (o.GateCommands.push_back("board * offset " + std::to_string(n)), true);
         else if (a == "--pot-reversed")
             o.GateCommands.push_back("board * potreversed on");
+        else if (a == "--opening-curve" || a == "--dial-curve") {
+            ok = value(v);
+            TRulerCurve curve;
+            if (ok && !ParseRulerCurve(v, curve)) {
+                error = a + ": \"" + v + "\" is not POS:VALUE,POS:VALUE,... with rising positions and readings of 0 or more";
+                ok = false;
+            }
+            if (ok)
+                o.GateCommands.push_back(std::string("board * ") + (a == "--opening-curve" ? "openingcurve " : "dialcurve ") + v);
+        }
         else if (a == "--status-rate")
             ok = decimal(0, 100, o.StatusRate);
         else if (a == "--state")

@@ -488,4 +488,64 @@ TEST(SimGate, ABrokenStateFileStopsTheStartWithItsLine)
     EXPECT_NE(sim.StartError().find("line 3: bad value \"many\" for inner"), std::string::npos) << sim.StartError();
 }
 
+// The installer's ruler and the gate's dial follow the gate's mechanical
+// position through their curves: between points, past the ends, never below
+// 0, and not moved by the sensor's offset.
+TEST(SimGate, TheRulerAndTheDialReadTheGateThroughTheirCurves)
+{
+    SimProcess sim({"--link", "usbcan", "--gate-speed", "0", "--opening-curve", "100:0,500:8,900:20",
+        "--dial-curve", "100:0,900:96"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    const struct {
+        const char* Position;
+        const char* Opening;
+        const char* Dial;
+    } cases[] = {
+        {"100", "0.00", "0.0"},
+        {"300", "4.00", "24.0"},
+        {"500", "8.00", "48.0"},
+        {"700", "14.00", "72.0"},
+        {"900", "20.00", "96.0"},
+        {"1000", "23.00", "108.0"}, // past the last point the end segment carries on
+        {"50", "0.00", "0.0"},      // below the first point: never below 0
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(sim.Command(std::string("board 0 position ") + c.Position),
+            std::string("OK board 0 position ") + c.Position);
+        EXPECT_EQ(sim.Command("board 0 opening"), std::string("OK board 0 opening ") + c.Opening) << c.Position;
+        EXPECT_EQ(sim.Command("board 0 dial"), std::string("OK board 0 dial ") + c.Dial) << c.Position;
+    }
+    // A sensor realigned by 40 counts leaves the gate, and the ruler, where they are.
+    ASSERT_EQ(sim.Command("board 0 position 500"), "OK board 0 position 500");
+    ASSERT_EQ(sim.Command("board 0 offset 40"), "OK board 0 offset 40");
+    EXPECT_EQ(sim.Command("board 0 sensor"), "OK board 0 sensor 540");
+    EXPECT_EQ(sim.Command("board 0 opening"), "OK board 0 opening 8.00");
+
+    // The curves are shown and set as fields; the readings are not.
+    EXPECT_EQ(sim.Command("board 0 openingcurve"), "OK board 0 openingcurve 100:0,500:8,900:20");
+    EXPECT_EQ(sim.Command("board 0 dialcurve 0:0,1000:50"), "OK board 0 dialcurve 0:0,1000:50");
+    EXPECT_EQ(sim.Command("board 0 dial"), "OK board 0 dial 25.0");
+    EXPECT_EQ(sim.Command("board 0 opening 3").rfind("ERROR", 0), 0u);
+    for (const char* bad : {"100:0", "500:1,100:2", "100:0,500:-1", "100:0,,500:1", "100:x,500:1"})
+        EXPECT_EQ(sim.Command(std::string("board 0 dialcurve ") + bad).rfind("ERROR", 0), 0u) << bad;
+    EXPECT_EQ(sim.Command("board 0 dialcurve"), "OK board 0 dialcurve 0:0,1000:50");
+}
+
+TEST(SimGate, TheDefaultRulerAndABadCurveOption)
+{
+    SimProcess sim({"--link", "usbcan", "--boards", "2", "--gate-speed", "0"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    for (const std::string board : {"1", "2"}) {
+        EXPECT_EQ(sim.Command("board " + board + " openingcurve"),
+            "OK board " + board + " openingcurve 100:0,300:3,500:6.5,700:10.5,900:15,1023:18");
+        EXPECT_EQ(sim.Command("board " + board + " dial"), "OK board " + board + " dial 50.0");
+        EXPECT_EQ(sim.Command("board " + board + " opening"), "OK board " + board + " opening 6.50");
+    }
+    for (const char* option : {"--opening-curve", "--dial-curve"}) {
+        SimProcess refused({"--link", "usbcan", option, "900:1,100:0"}, 5000);
+        EXPECT_FALSE(refused.Ready()) << option;
+        EXPECT_NE(refused.StartError().find(option), std::string::npos) << refused.StartError();
+    }
+}
+
 } // namespace
