@@ -124,8 +124,12 @@ bool TDVIOController::WriterTick(TPortWriteSerialThread& writer)
 bool TDVIOController::WriteItem(TPortWriteSerialThread& writer, const char* bytes, int len, bool text)
 {
     const int port = fPortNumber;
-    if (!TMainThreadCalls::Call([this] { fHealth.SetWatch(TWatch::Send, true); }, writer.TerminatedFlag()))
+    if (writer.Terminated())
         return false;
+    // The send watch is set from this thread, as the reader sets the receive
+    // watch: the health record is locked, and a call onto the main thread
+    // per frame and per watch woke it some eighty times a second for nothing.
+    fHealth.SetWatch(TWatch::Send, true);
     bool ok = true;
     {
         std::lock_guard lock(TLinkLocks::PortWrite());
@@ -150,7 +154,7 @@ bool TDVIOController::WriteItem(TPortWriteSerialThread& writer, const char* byte
                 LinkLogFmt(kLinkEventLevel, "WriteFrameToGPIO %d: out:%d actual:%d", port, len, written);
         }
     }
-    TMainThreadCalls::Call([this] { fHealth.SetWatch(TWatch::Send, false); }, writer.TerminatedFlag());
+    fHealth.SetWatch(TWatch::Send, false);
     return ok;
 }
 

@@ -196,8 +196,10 @@ void TConfigurationSettingsPage::ShowSettingControl(int key, bool visible)
 
 void TConfigurationSettingsPage::ClearSettingMarks()
 {
+    // Every status report clears the marks before it sets the new ones: a
+    // palette set on an edit that already has it still restyles the widget.
     for (const TRow& row : fRows)
-        if (row.edit)
+        if (row.edit && row.edit->palette().color(QPalette::Base) != fNormalPalette.color(QPalette::Base))
             row.edit->setPalette(fNormalPalette);
     SetPanelFocused(false);
 }

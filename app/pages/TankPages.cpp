@@ -375,12 +375,19 @@ void TTankPages::RefreshDoorImages()
         const char* side;
         bool closed;
     } doors[] = {{fLeftDoor, "Left", d.leftClosed}, {fRightDoor, "Right", d.rightClosed}};
+    // Refreshed on every accounting tick: a style sheet set again, even the
+    // same one, re-polishes the button, so only a change is applied.
     for (const auto& door : doors) {
-        door.image->setVisible(d.shown);
-        door.image->setText(QString::fromLatin1(door.side) +
-                            (door.closed ? QStringLiteral(" Door: HELD CLOSED") : QStringLiteral(" Door: OPEN")));
-        door.image->setStyleSheet(door.closed ? QStringLiteral("background: #c00000; color: white;")
-                                              : QStringLiteral("background: #008000; color: white;"));
+        if (door.image->isHidden() == d.shown)
+            door.image->setVisible(d.shown);
+        const QString text = QString::fromLatin1(door.side) +
+                             (door.closed ? QStringLiteral(" Door: HELD CLOSED") : QStringLiteral(" Door: OPEN"));
+        if (door.image->text() != text)
+            door.image->setText(text);
+        const QString style = door.closed ? QStringLiteral("background: #c00000; color: white;")
+                                          : QStringLiteral("background: #008000; color: white;");
+        if (door.image->styleSheet() != style)
+            door.image->setStyleSheet(style);
     }
 }
 

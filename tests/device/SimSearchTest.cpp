@@ -134,9 +134,12 @@ TEST_P(SimSearchTest, StalledPortTakesTheLinkDown)
     // The writes stop getting through: a write fails or a watchdog trips.
     ASSERT_TRUE(ServeUntil([&] { return !model.Canport()->LinkUp(); }, 15000));
     EXPECT_NE(0, model.LinkFailureFlags());
-    const int threadsBefore = test::ThreadCount();
+    // A writer that found the link down may have ended on its own already:
+    // what matters is that none of the link's threads outlives it.
     model.SetCanport(nullptr);
-    EXPECT_EQ(threadsBefore - 5, test::ThreadCount());
+    for (const std::string& name : test::ThreadNames())
+        for (const char* own : {"PortWriter_", "PortChecker_", "VEDOParser_", "VEDOProcessSta", "PingThread_"})
+            EXPECT_EQ(std::string::npos, name.find(own)) << name << " outlived its link";
 }
 
 TEST_P(SimSearchTest, UnplugWhileRunningIsReportedAndCloseLeavesNothing)
