@@ -29,25 +29,29 @@ int64_t WallMicros()
         .count();
 }
 
-std::string LocalStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 std::atomic<TCanTrace*> gTrace{nullptr};
 
 } // namespace
 
-TCanTrace::TCanTrace(TOptions options) : fOptions(std::move(options))
+namespace {
+
+TRotatingFile::TOptions FileOptions(const TCanTrace::TOptions& options)
 {
-    if (fOptions.runName.empty())
-        fOptions.runName = kTracePrefix + LocalStamp();
-    fOptions.maxFiles = std::max<size_t>(fOptions.maxFiles, 1);
+    TRotatingFile::TOptions file;
+    file.folder = options.folder;
+    file.prefix = kTracePrefix;
+    file.stem = options.runName;
+    file.extension = kTraceExtension;
+    file.maxFileBytes = options.maxFileBytes;
+    file.maxFiles = options.maxFiles;
+    file.what = "CAN trace";
+    return file;
+}
+
+} // namespace
+
+TCanTrace::TCanTrace(TOptions options) : fOptions(std::move(options)), fFile(FileOptions(fOptions))
+{
     fOptions.queueCapacity = std::max<size_t>(fOptions.queueCapacity, 1);
     fQueue.reserve(fOptions.queueCapacity);
     fWallStartMicros = WallMicros();
@@ -71,10 +75,7 @@ void TCanTrace::Close()
     fWake.notify_one();
     if (fThread.joinable())
         fThread.join();
-    if (fFile) {
-        std::fclose(fFile);
-        fFile = nullptr;
-    }
+    fFile.Close();
 }
 
 void TCanTrace::Record(bool sent, int channel, const TCanRecord& record)
@@ -106,8 +107,7 @@ void TCanTrace::Flush()
 
 std::string TCanTrace::CurrentFile() const
 {
-    std::lock_guard lock(fLock);
-    return fFileName;
+    return fFile.FileName();
 }
 
 std::string TCanTrace::FormatLine(int64_t wallMicros, bool sent, int channel, const TCanRecord& record)
@@ -162,75 +162,8 @@ void TCanTrace::WriteBatch(std::vector<TItem>& batch, uint64_t lost)
     // The frames lost came after the ones queued before the queue filled.
     if (lost > 0)
         text += "# " + std::to_string(lost) + " frames not traced: the trace queue was full\n";
-    if (!text.empty())
-        WriteText(text);
-}
-
-void TCanTrace::WriteText(const std::string& text)
-{
-    if (fFailed)
-        return;
-    if ((!fFile || fFileBytes + text.size() > fOptions.maxFileBytes) && !OpenNext())
-        return;
-    const size_t n = std::fwrite(text.data(), 1, text.size(), fFile);
-    fFileBytes += n;
-    if (n != text.size() || std::fflush(fFile) != 0) {
-        // A full disk stops the trace, never the program.
-        Log("CAN trace stopped: cannot write %s", fFileName);
-        std::fclose(fFile);
-        fFile = nullptr;
-        fFailed = true;
-        std::lock_guard lock(fLock);
-        fFileName.clear();
-    }
-}
-
-bool TCanTrace::OpenNext()
-{
-    if (fFile) {
-        std::fclose(fFile);
-        fFile = nullptr;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(fOptions.folder, ec);
-    std::string name;
-    // A second run within the same second, or a full file, goes on in the next part.
-    do {
-        char part[16];
-        std::snprintf(part, sizeof part, "-%02d", fPart++);
-        name = (std::filesystem::path(fOptions.folder) / (fOptions.runName + part + kTraceExtension)).string();
-    } while (std::filesystem::exists(name, ec) && fPart < 1000);
-    fFile = std::fopen(name.c_str(), "wb");
-    fFileBytes = 0;
-    if (!fFile) {
-        Log("CAN trace stopped: cannot create %s", name);
-        fFailed = true;
-        return false;
-    }
-    {
-        std::lock_guard lock(fLock);
-        fFileName = name;
-    }
-    PruneOldFiles();
-    return true;
-}
-
-void TCanTrace::PruneOldFiles()
-{
-    std::error_code ec;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(fOptions.folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kTracePrefix, 0) == 0 && entry.path().extension() == kTraceExtension)
-            files.push_back(entry.path());
-    }
-    // Names carry the date, time and part, so name order is age order.
-    std::sort(files.begin(), files.end());
-    while (files.size() > fOptions.maxFiles) {
-        if (files.front().string() != fFileName)
-            std::filesystem::remove(files.front(), ec);
-        files.erase(files.begin());
-    }
+    if (!text.empty() && fFile.Write(text))
+        fFile.Flush();
 }
 
 void SetCanTrace(TCanTrace* trace)

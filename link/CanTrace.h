@@ -1,5 +1,6 @@
 #pragma once
 #include "link/CanRecord.h"
+#include "store/RotatingFile.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -68,9 +69,6 @@ private:
 
     void Run();
     void WriteBatch(std::vector<TItem>& batch, uint64_t lost);
-    bool OpenNext();
-    void PruneOldFiles();
-    void WriteText(const std::string& text);
 
     TOptions fOptions;
     int64_t fWallStartMicros = 0;
@@ -86,12 +84,7 @@ private:
     bool fStop = false;
     std::atomic<uint64_t> fLostTotal{0};
 
-    // Writer thread only (CurrentFile reads fFileName under fLock).
-    std::FILE* fFile = nullptr;
-    uint64_t fFileBytes = 0;
-    int fPart = 0;
-    std::string fFileName;
-    bool fFailed = false;
+    TRotatingFile fFile; // written by the trace's thread only
 
     std::thread fThread;
 };

@@ -24,25 +24,25 @@ int64_t WallMicros()
         .count();
 }
 
-std::string LocalStamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 std::unique_ptr<TNavCapture> gCapture;
+
+TRotatingFile::TOptions FileOptions(const TNavCapture::TOptions& options)
+{
+    TRotatingFile::TOptions file;
+    file.folder = options.folder;
+    file.prefix = kCapturePrefix;
+    file.stem = options.runName;
+    file.extension = kCaptureExtension;
+    file.maxFileBytes = options.maxFileBytes;
+    file.maxFiles = options.maxFiles;
+    file.what = "Navigation capture";
+    return file;
+}
 
 } // namespace
 
-TNavCapture::TNavCapture(TOptions options) : fOptions(std::move(options))
+TNavCapture::TNavCapture(TOptions options) : fFile(FileOptions(options))
 {
-    if (fOptions.runName.empty())
-        fOptions.runName = kCapturePrefix + LocalStamp();
-    fOptions.maxFiles = std::max<size_t>(fOptions.maxFiles, 1);
 }
 
 TNavCapture::~TNavCapture()
@@ -72,7 +72,7 @@ std::string TNavCapture::FormatLine(int64_t wallMicros, std::string_view line)
 
 void TNavCapture::Feed(std::string_view bytes)
 {
-    if (fFailed)
+    if (fFile.Failed())
         return;
     const int64_t now = WallMicros();
     for (const char c : bytes) {
@@ -88,85 +88,20 @@ void TNavCapture::Feed(std::string_view bytes)
             fPending.clear();
         }
     }
-    if (fFile && std::fflush(fFile) != 0) {
-        Log("Navigation capture stopped: cannot write %s", fFileName);
-        std::fclose(fFile);
-        fFile = nullptr;
-        fFailed = true;
-    }
+    fFile.Flush();
 }
 
 void TNavCapture::Close()
 {
-    if (!fPending.empty() && !fFailed)
+    if (!fPending.empty())
         WriteLine(WallMicros(), fPending);
     fPending.clear();
-    if (fFile) {
-        std::fclose(fFile);
-        fFile = nullptr;
-    }
+    fFile.Close();
 }
 
 void TNavCapture::WriteLine(int64_t wallMicros, std::string_view line)
 {
-    if (fFailed)
-        return;
-    const std::string text = FormatLine(wallMicros, line) + "\n";
-    if ((!fFile || fFileBytes + text.size() > fOptions.maxFileBytes) && !OpenNext())
-        return;
-    const size_t n = std::fwrite(text.data(), 1, text.size(), fFile);
-    fFileBytes += n;
-    if (n != text.size()) {
-        // A full disk stops the capture, never the program.
-        Log("Navigation capture stopped: cannot write %s", fFileName);
-        std::fclose(fFile);
-        fFile = nullptr;
-        fFailed = true;
-    }
-}
-
-bool TNavCapture::OpenNext()
-{
-    if (fFile) {
-        std::fclose(fFile);
-        fFile = nullptr;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(fOptions.folder, ec);
-    std::string name;
-    do {
-        char part[16];
-        std::snprintf(part, sizeof part, "-%02d", fPart++);
-        name = (std::filesystem::path(fOptions.folder) / (fOptions.runName + part + kCaptureExtension)).string();
-    } while (std::filesystem::exists(name, ec) && fPart < 1000);
-    fFile = std::fopen(name.c_str(), "wb");
-    fFileBytes = 0;
-    if (!fFile) {
-        Log("Navigation capture stopped: cannot create %s", name);
-        fFailed = true;
-        return false;
-    }
-    fFileName = name;
-    PruneOldFiles();
-    return true;
-}
-
-void TNavCapture::PruneOldFiles()
-{
-    std::error_code ec;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(fOptions.folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kCapturePrefix, 0) == 0 && entry.path().extension() == kCaptureExtension)
-            files.push_back(entry.path());
-    }
-    // Names carry the date, time and part, so name order is age order.
-    std::sort(files.begin(), files.end());
-    while (files.size() > fOptions.maxFiles) {
-        if (files.front().string() != fFileName)
-            std::filesystem::remove(files.front(), ec);
-        files.erase(files.begin());
-    }
+    fFile.Write(FormatLine(wallMicros, line) + "\n");
 }
 
 TNavCapture* NavCapture()

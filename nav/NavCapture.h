@@ -1,6 +1,7 @@
 #pragma once
+#include "store/RotatingFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -40,23 +41,16 @@ public:
     void Feed(std::string_view bytes);
     // Writes what is left of an unfinished line and closes the file.
     void Close();
-    std::string CurrentFile() const { return fFileName; }
+    std::string CurrentFile() const { return fFile.FileName(); }
 
     // One capture line without its line feed; wallMicros = microseconds since 1970.
     static std::string FormatLine(int64_t wallMicros, std::string_view line);
 
 private:
     void WriteLine(int64_t wallMicros, std::string_view line);
-    bool OpenNext();
-    void PruneOldFiles();
 
-    TOptions fOptions;
     std::string fPending;
-    std::FILE* fFile = nullptr;
-    uint64_t fFileBytes = 0;
-    int fPart = 0;
-    std::string fFileName;
-    bool fFailed = false;
+    TRotatingFile fFile;
 };
 
 // The process-wide capture the navigation port reports to (main thread).
