@@ -131,8 +131,14 @@ void TRateLoop::PollGuidance()
     TGpsSource* source = fHost.GpsSource();
     if (fHost.ControllerLinkUp() && source && source->RetryDue())
         fHost.StartGps();
-    if (fHost.ControllerLinkUp() && source && source->Link() && source->PollIfDue())
+    if (fHost.ControllerLinkUp() && source && source->Link() && source->PollIfDue()) {
         fHost.ToggleLight(1);
+        // New sentences: the speed step takes them in this tick rather than
+        // up to its interval later, so a change of ground speed reaches the
+        // gate within a poll of arriving. The interval still paces the step
+        // while nothing new is read.
+        fSpeedDeadline = {};
+    }
     if (fHooks.scalePoll)
         fHooks.scalePoll();
 }

@@ -266,6 +266,9 @@ void TDVIOController::SendGpioCanFrame(int channel, const TCanRecord& record)
         return;
     const auto bytes = record.ToBytes();
     fOutbox.QueueGpio(channel == 1 ? gtCan1 : gtCan2, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    // Board commands go out at once, as on the text links.
+    if (fWriter)
+        fWriter->Event().Set();
     SettleWait(5);
 }
 
