@@ -19,6 +19,8 @@
 #include "app/pages/ReceiversPage.h"
 #include "app/pages/RunPagesView.h"
 #include "app/pages/SetCardIdPage.h"
+#include "setup/CalibrationPages.h"
+#include "setup/GatePositionPages.h"
 #include "setup/SetupPages.h"
 #include "app/pages/StatusPage.h"
 #include "device/ControllerSettings.h"
@@ -301,6 +303,9 @@ void TFormCanComport::StartUp()
         // 10. The settings cache of the last preset and mode, the units, the
         // GPS input and the stored primary mode.
         fSettingsIni = std::make_unique<TMemIniFile>(IniPath("LastSelectedPreset.ini"));
+        // The list of stored calibrations, read once for the whole run (the
+        // mode set up next asks whether it is empty).
+        fCalibrationPages->OpenList(IniPath("Calibrations.ini"));
         CreateSettingsObjects();
         // 12. The idle thread.
         fIdleThread = std::make_unique<TAppIdleThread>([this] {
@@ -533,6 +538,8 @@ void TFormCanComport::FormDestroy()
     if (fDeviceModel)
         fDeviceModel->SetCanport(nullptr);
     fModelForLog = nullptr;
+    fGatePositionPages.reset();
+    fCalibrationPages.reset();
     fSetupPages.reset();
     fDeviceModel.reset();
     fModes.reset();

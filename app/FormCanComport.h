@@ -39,6 +39,8 @@ class TReceiversPage;
 class TRunPagesView;
 class TSetCardIdPage;
 class TSetupPages;
+class TCalibrationPages;
+class TGatePositionPages;
 class TStatusPage;
 class TTankPages;
 class TProbeLogger;
@@ -293,6 +295,11 @@ private:
     void CreateLoadRitePage();
     // The installer's set-up procedures and their pages.
     std::unique_ptr<TSetupPages> fSetupPages;
+    // The calibration pages with the list of stored calibrations, and the
+    // dry closed position and feedback-pot direction (they use the opening
+    // search's results, so they go before it).
+    std::unique_ptr<TCalibrationPages> fCalibrationPages;
+    std::unique_ptr<TGatePositionPages> fGatePositionPages;
 
     // The device model; it owns the link in use (fCanport).
     std::unique_ptr<OrvaneVEDOController> fDeviceModel;

@@ -11,6 +11,7 @@
 #include "device/OrvaneVEDOController.h"
 #include "nav/CoordConvert.h"
 #include "nav/GpsSource.h"
+#include "setup/CalibrationPages.h"
 #include "store/IniFile.h"
 #include "store/IniPaths.h"
 #include "store/Log.h"
@@ -152,7 +153,7 @@ std::string TFormModeHost::ApplicationVersion()
 
 bool TFormModeHost::CalibrationListEmpty()
 {
-    return TMemIniFile(IniPath("Calibrations.ini")).ReadSections().empty();
+    return !fForm.fCalibrationPages || fForm.fCalibrationPages->List().Empty();
 }
 
 TGpsSource* TFormModeHost::GpsSource()

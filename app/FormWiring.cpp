@@ -26,6 +26,8 @@
 #include "nav/GPSClock.h"
 #include "nav/GpsSource.h"
 #include "platform/SerialPort.h"
+#include "setup/CalibrationPages.h"
+#include "setup/GatePositionPages.h"
 #include "setup/SetupPages.h"
 #include "store/Log.h"
 #include "ui/UnitSettings.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -140,8 +143,32 @@ void TFormCanComport::CreateSetupPages()
         fSettings->ChangeStoredSettings(board, change);
     };
     fSetupPages = std::make_unique<TSetupPages>(
-        TSetupPages::TPageRefs{fPages.configuration, fPages.maxMinOpenings, fPages.alignPositionSensor}, std::move(host),
+        TSetupPages::TPageRefs{fPages.configuration, fPages.maxMinOpenings, fPages.alignPositionSensor}, host,
         [this](int page) { ShowPage(page); });
+    fGatePositionPages = std::make_unique<TGatePositionPages>(
+        TGatePositionPages::TPageRefs{fPages.maxMinOpenings, fPages.dryZero, fPages.alignPositionSensor}, host,
+        fSetupPages->MaxMin(), [this](int page) { ShowPage(page); });
+
+    TCalibrationHost calibration;
+    calibration.deviceModel = host.deviceModel;
+    calibration.primaryMode = [this] { return PrimaryMode(); };
+    calibration.visibleTabs = [this] { return fVisibleTabs; };
+    calibration.shownPage = [this] { return fPageControl->currentIndex(); };
+    calibration.showTabs = [this](uint32_t mask, int page) {
+        {
+            // Hiding the shown tab makes the tab bar pick another page for a
+            // moment; that page's preparation must not run.
+            const int shown = fPageControl->currentIndex();
+            const QSignalBlocker quiet(fPageControl);
+            OfferTabs(mask);
+            fPageControl->setCurrentIndex(shown);
+        }
+        ShowPage(page);
+    };
+    fCalibrationPages = std::make_unique<TCalibrationPages>(
+        TCalibrationPages::TPageRefs{fPages.configuration, fPages.editCalibrations, fPages.startCalCurve,
+            fPages.testCalPoint},
+        std::move(calibration));
 }
 
 // The dry job's sub-pages and accounting; their hooks go in after the
@@ -377,6 +404,15 @@ void TFormCanComport::OnPageShown(int index)
     case pgEditPresetsWet:
         if (fCoordConvert)
             fEditPresetsWetPage->Show(fModes->Preset(), fCoordConvert->Units());
+        break;
+    case pgStartCalCurve:
+    case pgTestCalPoint:
+        fCalibrationPages->PageShown(index);
+        break;
+    case pgDryZero:
+    case pgAlignPositionSensor:
+        fGatePositionPages->PageShown(index);
+        fModes->PageShown(index);
         break;
     default:
         fModes->PageShown(index);

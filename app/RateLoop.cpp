@@ -59,8 +59,11 @@ bool TRateLoop::ProcedurePage(int page)
 
 bool TRateLoop::NoOpeningPage(int page)
 {
+    // The calibration pages hold the gate where they put it (closed, for a
+    // new curve).
     return page == pgMaxMinOpenings || page == pgDryZero || page == pgSelectPrimaryMode ||
-           page == pgCalibrateOpeningDistance || page == pgConfiguration;
+           page == pgCalibrateOpeningDistance || page == pgConfiguration || page == pgEditCalibrations ||
+           page == pgStartCalCurve || page == pgTestCalPoint;
 }
 
 void TRateLoop::SetFlowBlocked(bool blocked)

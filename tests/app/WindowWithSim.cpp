@@ -31,11 +31,16 @@ WindowWithSim::WindowWithSim(const std::vector<std::string>& simArgs, int primar
 
 WindowWithSim::~WindowWithSim()
 {
+    Close();
+    TGPSClock::SetPumpHook(nullptr);
+}
+
+void WindowWithSim::Close()
+{
     if (fForm) {
         fForm->ShutdownPath();
         fForm.reset();
     }
-    TGPSClock::SetPumpHook(nullptr);
 }
 
 TFormCanComport& WindowWithSim::Open()

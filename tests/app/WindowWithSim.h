@@ -34,6 +34,9 @@ public:
     // Creates and shows the window; start-up runs from the event loop.
     TFormCanComport& Open();
     TFormCanComport& Form() { return *fForm; }
+    // The end of the run: the shutdown actions, then the window goes (the
+    // INI folder stays for a look at what the run left).
+    void Close();
     SimProcess& Sim() { return fSim; }
     const TempDir& Home() const { return fHome; }
 
