@@ -21,6 +21,7 @@
 #include "app/pages/SetCardIdPage.h"
 #include "setup/CalibrationPages.h"
 #include "setup/GatePositionPages.h"
+#include "setup/OpeningPages.h"
 #include "setup/SetupPages.h"
 #include "app/pages/StatusPage.h"
 #include "device/ControllerSettings.h"

@@ -41,6 +41,7 @@ class TSetCardIdPage;
 class TSetupPages;
 class TCalibrationPages;
 class TGatePositionPages;
+class TOpeningPages;
 class TStatusPage;
 class TTankPages;
 class TProbeLogger;
@@ -196,6 +197,7 @@ private:
     bool HaveLink() const;
     void CreatePageObjects();
     void CreateSetupPages();
+    void CreateOpeningPages();
     void CreateSettingsObjects();
     void InstallStatusHandlers();
     void StatusReported(int board);
@@ -300,6 +302,7 @@ private:
     // search's results, so they go before it).
     std::unique_ptr<TCalibrationPages> fCalibrationPages;
     std::unique_ptr<TGatePositionPages> fGatePositionPages;
+    std::unique_ptr<TOpeningPages> fOpeningPages;
 
     // The device model; it owns the link in use (fCanport).
     std::unique_ptr<OrvaneVEDOController> fDeviceModel;

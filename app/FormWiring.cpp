@@ -28,7 +28,9 @@
 #include "platform/SerialPort.h"
 #include "setup/CalibrationPages.h"
 #include "setup/GatePositionPages.h"
+#include "setup/OpeningPages.h"
 #include "setup/SetupPages.h"
+#include "store/IniPaths.h"
 #include "store/Log.h"
 #include "ui/UnitSettings.h"
 
@@ -82,6 +84,10 @@ void TFormCanComport::CreatePageObjects()
         if (fLoadRitePage)
             fLoadRitePage->LoadFromSettings();
     };
+    modeHooks.showOpeningText = [this](int page, const std::string& text) {
+        if (fOpeningPages)
+            fOpeningPages->ShowOpeningText(page, text);
+    };
     InstallTankHooks(modeHooks);
     CreateJobPages(modeHooks);
     fModes = std::make_unique<TModeController>(*fModeHost, std::move(modeHooks));
@@ -111,6 +117,7 @@ void TFormCanComport::CreatePageObjects()
     setupEntries->Add(fPages.calibrateOpeningDistance.EditActualOpeningInches, "Actual Opening");
 
     CreateSetupPages();
+    CreateOpeningPages();
     connect(fPageControl, &QTabWidget::currentChanged, this, &TFormCanComport::OnPageShown);
 }
 
@@ -169,6 +176,28 @@ void TFormCanComport::CreateSetupPages()
         TCalibrationPages::TPageRefs{fPages.configuration, fPages.editCalibrations, fPages.startCalCurve,
             fPages.testCalPoint},
         std::move(calibration));
+}
+
+// The opening-distance curve and the dial table are measured on the gate and
+// stored with the mode's calculated quantities.
+void TFormCanComport::CreateOpeningPages()
+{
+    TGateTableHost host;
+    host.deviceModel = [this]() -> TDeviceModel* { return fDeviceModel.get(); };
+    host.quantities = [this] { return fModes ? fModes->Quantities() : nullptr; };
+    host.primaryMode = [this] { return PrimaryMode(); };
+    host.iniDirectory = [] { return IniDirectory(); };
+    host.settingsApplied = [this](int board) { return fSettings->SettingsMatch(board); };
+    host.openingPercent = [this](int board) {
+        return fModes && board >= 0 && board < kBoardCount ? fModes->State().openingPercent[board] : 0.0;
+    };
+    host.units = [this]() -> const TDisplayUnits& { return fModeHost->DisplayUnits(); };
+    host.message = [this](const std::string& text) {
+        QMessageBox::information(this, windowTitle(), QString::fromStdString(text));
+    };
+    fOpeningPages = std::make_unique<TOpeningPages>(
+        TOpeningPages::TPageRefs{fPages.calibrateOpeningDistance, fPages.matchManualDial}, std::move(host),
+        [this](int page) { ShowPage(page); });
 }
 
 // The dry job's sub-pages and accounting; their hooks go in after the
@@ -355,6 +384,8 @@ void TFormCanComport::OnPageShown(int index)
 {
     const int previous = fShownPage;
     fShownPage = index;
+    if (fOpeningPages)
+        fOpeningPages->PageChanged(previous, fStartupDone ? index : -1);
     if (previous == pgReceivers && index != pgReceivers && fReceiversPage)
         fReceiversPage->Hide();
     if (index == pgDiagnostics) {
