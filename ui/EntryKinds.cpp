@@ -33,6 +33,8 @@ const TEntryKind kEntryKinds[] = {
     {"Loaded Count", 8, 0, 0, 5, suNone, -1},
     {"Load Count", 8, 1, 1, 3, suNone, -1},
     {"Fixed App Speed", 9, 0, 0, 5, suNone, -1},
+    // A gate opening read off a ruler: cm or inches to two decimals.
+    {"Actual Opening", 2, 0.01, 0.01, 2, suNone, -1},
     // Litres in steps of 50, gallons in steps of 10.
     {"Tank Filled To:", 10, 50, 10, 4, suQuantity, 1},
 };
