@@ -22,6 +22,7 @@
 #include "setup/CalibrationPages.h"
 #include "setup/GatePositionPages.h"
 #include "setup/OpeningPages.h"
+#include "setup/CycleTestPage.h"
 #include "setup/SetupPages.h"
 #include "app/pages/StatusPage.h"
 #include "device/ControllerSettings.h"
@@ -438,6 +439,9 @@ void TFormCanComport::ShutdownPath()
     if (fShutdownDone)
         return;
     fShutdownDone = true;
+    // The gate exercise never leaves the gate held open by output 0.
+    if (fCycleTestPage)
+        fCycleTestPage->Test().Stop();
     StopTimers();
     SaveModeSettings();
 }
@@ -542,6 +546,7 @@ void TFormCanComport::FormDestroy()
     fGatePositionPages.reset();
     fCalibrationPages.reset();
     fSetupPages.reset();
+    fCycleTestPage.reset();
     fDeviceModel.reset();
     fModes.reset();
     fModeHost.reset();

@@ -42,6 +42,7 @@ class TSetupPages;
 class TCalibrationPages;
 class TGatePositionPages;
 class TOpeningPages;
+class TCycleTestPage;
 class TStatusPage;
 class TTankPages;
 class TProbeLogger;
@@ -111,6 +112,7 @@ public:
     OrvaneVEDOController* DeviceModel() const { return fDeviceModel.get(); }
     TModeController* Modes() const { return fModes.get(); }
     TDryJobPages* JobPages() const { return fJobPages.get(); }
+    TCycleTestPage* CycleTests() const { return fCycleTestPage.get(); }
     TControllerSettings* Settings() const { return fSettings.get(); }
     TGpsSource* Gps() const { return fGps.get(); }
     TMemIniFile* SettingsIni() const { return fSettingsIni.get(); }
@@ -198,6 +200,7 @@ private:
     void CreatePageObjects();
     void CreateSetupPages();
     void CreateOpeningPages();
+    void CreateCycleTestPage();
     void CreateSettingsObjects();
     void InstallStatusHandlers();
     void StatusReported(int board);
@@ -303,6 +306,8 @@ private:
     std::unique_ptr<TCalibrationPages> fCalibrationPages;
     std::unique_ptr<TGatePositionPages> fGatePositionPages;
     std::unique_ptr<TOpeningPages> fOpeningPages;
+    // The gate exercise on "Cycle Tests".
+    std::unique_ptr<TCycleTestPage> fCycleTestPage;
 
     // The device model; it owns the link in use (fCanport).
     std::unique_ptr<OrvaneVEDOController> fDeviceModel;

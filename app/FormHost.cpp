@@ -1,6 +1,7 @@
 // The main window's side of the start-up handlers: link, failure pages,
 // diagnostics box and waits.
 #include "app/FormCanComport.h"
+#include "setup/CycleTestPage.h"
 #include "control/ProbeLogger.h"
 #include "app/pages/CockpitShell.h"
 
@@ -414,6 +415,8 @@ void TFormCanComport::TimerCycleTestTimer()
     TBusyScope busy(fBusy, fTimerCycleTest);
     if (busy.WasBusy())
         return;
+    if (fCycleTestPage)
+        fCycleTestPage->Tick();
 }
 
 void TFormCanComport::TimerCheckUSBTimer()

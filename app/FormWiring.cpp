@@ -29,6 +29,7 @@
 #include "setup/CalibrationPages.h"
 #include "setup/GatePositionPages.h"
 #include "setup/OpeningPages.h"
+#include "setup/CycleTestPage.h"
 #include "setup/SetupPages.h"
 #include "store/IniPaths.h"
 #include "store/Log.h"
@@ -89,6 +90,10 @@ void TFormCanComport::CreatePageObjects()
             fOpeningPages->ShowOpeningText(page, text);
     };
     InstallTankHooks(modeHooks);
+    modeHooks.uncheckGateOpenOverride = [this] {
+        if (fCycleTestPage)
+            fCycleTestPage->UncheckGpioOverride();
+    };
     CreateJobPages(modeHooks);
     fModes = std::make_unique<TModeController>(*fModeHost, std::move(modeHooks));
     CreateTankPages();
@@ -118,6 +123,7 @@ void TFormCanComport::CreatePageObjects()
 
     CreateSetupPages();
     CreateOpeningPages();
+    CreateCycleTestPage();
     connect(fPageControl, &QTabWidget::currentChanged, this, &TFormCanComport::OnPageShown);
 }
 
@@ -198,6 +204,28 @@ void TFormCanComport::CreateOpeningPages()
     fOpeningPages = std::make_unique<TOpeningPages>(
         TOpeningPages::TPageRefs{fPages.calibrateOpeningDistance, fPages.matchManualDial}, std::move(host),
         [this](int page) { ShowPage(page); });
+}
+
+// The gate exercise runs from its own timer on the window; its GPIO output
+// goes through the device model's link.
+void TFormCanComport::CreateCycleTestPage()
+{
+    TCycleTestPage::THost host;
+    host.deviceModel = [this]() -> TDeviceModel* { return fDeviceModel.get(); };
+    host.runTimer = [this](bool run) {
+        if (run)
+            fTimerCycleTest->start();
+        else
+            fTimerCycleTest->stop();
+    };
+    host.setDryZeroInUse = [this](bool on) {
+        if (fModes)
+            fModes->SetDryZeroInUse(on);
+    };
+    host.editValue = [this](const std::string& title, double& value) { return fModeHost->EditValue(title, value); };
+    host.debug = [](const std::string& text) { DebugOut(text); };
+    fCycleTestPage = std::make_unique<TCycleTestPage>(fPages.cycleTests, *fPageControl, std::move(host),
+                                                      []() -> TGPSClock& { return TGPSClock::Instance(); });
 }
 
 // The dry job's sub-pages and accounting; their hooks go in after the

@@ -22,6 +22,16 @@ public:
     virtual void MarkPingFailed() = 0;
     // Configures a serial channel 1..4 of the GPIO board.
     virtual void SetChannelConfig(int channel, int code) = 0;
+
+    // The GPIO board's digital outputs (output 0 holds the boards' pilot
+    // switch on while it is an output driven low). Only a GPIO board link
+    // has them: every other link refuses with false and sends nothing.
+    // A direction bit of 1 makes the bit an output.
+    virtual bool SetGpioDirections(uint8_t /*outputs*/) { return false; }
+    // Drives the given bits high; 0 bits are left as they are.
+    virtual bool SetGpioBits(uint8_t /*bits*/) { return false; }
+    // Drives the given bits low; `flag` is the board's option bit 0.
+    virtual bool ClearGpioBits(uint8_t /*bits*/, uint8_t /*flag*/) { return false; }
 };
 
 } // namespace orv

@@ -68,4 +68,33 @@ void TDvioLinkAdapter::SetChannelConfig(int channel, int code)
         fLink->SetChannelConfig(channel, static_cast<uint8_t>(code));
 }
 
+bool TDvioLinkAdapter::GpioBoard() const
+{
+    return fLink && IsGpioKind(fLink->LinkKind()) && fLink->PortPresent();
+}
+
+bool TDvioLinkAdapter::SetGpioDirections(uint8_t outputs)
+{
+    if (!GpioBoard())
+        return false;
+    fLink->SetGpioDirections(outputs);
+    return true;
+}
+
+bool TDvioLinkAdapter::SetGpioBits(uint8_t bits)
+{
+    if (!GpioBoard())
+        return false;
+    fLink->SetGpioBits(bits);
+    return true;
+}
+
+bool TDvioLinkAdapter::ClearGpioBits(uint8_t bits, uint8_t flag)
+{
+    if (!GpioBoard())
+        return false;
+    fLink->ClearGpioBits(bits, flag);
+    return true;
+}
+
 } // namespace orv

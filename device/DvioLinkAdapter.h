@@ -20,8 +20,14 @@ public:
     bool PopCanFrame(int channel, TCanRecord& record) override;
     void MarkPingFailed() override;
     void SetChannelConfig(int channel, int code) override;
+    bool SetGpioDirections(uint8_t outputs) override;
+    bool SetGpioBits(uint8_t bits) override;
+    bool ClearGpioBits(uint8_t bits, uint8_t flag) override;
 
 private:
+    // The bound link is a GPIO board whose port is open.
+    bool GpioBoard() const;
+
     TDVIOController* fLink = nullptr;
 };
 

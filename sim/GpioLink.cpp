@@ -157,6 +157,7 @@ void TGpioLink::OnDirections(uint8_t code, const std::string& data)
         return;
     }
     fDirections = uint8_t(data[0]);
+    Remember("dir:" + HexByte(fDirections));
     WireOutputZero();
     SendFrame(code, std::string(1, char(fDirections)), "directions acknowledged");
 }
@@ -169,6 +170,7 @@ void TGpioLink::OnSetBits(uint8_t code, const std::string& data)
     }
     fOutputs |= uint8_t(data[0]);
     fStatus2 = uint8_t(data[1]);
+    Remember("set:" + HexByte(uint8_t(data[0])) + "/" + HexByte(uint8_t(data[1])));
     if (uint8_t(data[0]) & 1)
         fOutputZeroLow = false;
     WireOutputZero();
@@ -182,6 +184,7 @@ void TGpioLink::OnClearBits(uint8_t code, const std::string& data)
         return;
     }
     fOutputs &= uint8_t(~uint8_t(data[0]));
+    Remember("clear:" + HexByte(uint8_t(data[0])) + "/" + HexByte(uint8_t(data[1])));
     if (uint8_t(data[0]) & 1)
         fOutputZeroLow = true;
     WireOutputZero();
@@ -198,6 +201,39 @@ void TGpioLink::WireOutputZero()
     }
     if (changed)
         Log(std::string("   output 0 ") + (on ? "low: the boards' pilot switch is held on" : "released"));
+}
+
+void TGpioLink::Remember(const std::string& command)
+{
+    fHistory.push_back(command);
+    while (fHistory.size() > kHistory)
+        fHistory.pop_front();
+}
+
+// "low" is the override: an output held low, the boards' pilot switch on.
+std::string TGpioLink::OutputZeroText() const
+{
+    if (!(fDirections & 1))
+        return "input";
+    return fOutputZeroLow ? "low" : "high";
+}
+
+std::string TGpioLink::Command(const std::vector<std::string>& args)
+{
+    if (args.size() == 1)
+        return "OK gpio directions=0x" + HexByte(fDirections) + " outputs=0x" + HexByte(fOutputs) + " output0="
+            + OutputZeroText() + " commands=" + std::to_string(fHistory.size());
+    if (args.size() == 2 && args[1] == "history") {
+        std::string text = "OK gpio history";
+        for (const auto& c : fHistory)
+            text += " " + c;
+        return fHistory.empty() ? text + " none" : text;
+    }
+    if (args.size() == 2 && args[1] == "clear") {
+        fHistory.clear();
+        return "OK gpio history cleared";
+    }
+    return "ERROR usage: gpio [history|clear]";
 }
 
 void TGpioLink::OnChannelData(uint8_t code, const std::string& data)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "sim/SerialInstruments.h"
 #include "sim/SimLink.h"
@@ -28,6 +30,9 @@ public:
     std::string State() const override;
     // What the application wrote to the serial channels, as a data logger reads it.
     TLoggerDecoder& Logger() { return fLogger; }
+    // The `gpio` command: the outputs as the application left them, and the
+    // bit commands it sent ("history", oldest first; "clear" forgets them).
+    std::string Command(const std::vector<std::string>& args);
 
 protected:
     bool CarriesBoardFrames() const override;
@@ -59,6 +64,8 @@ private:
     void OnCanConfig(uint8_t code, const std::string& data);
     // Output 0, set as an output and cleared, holds the boards' pilot switch on.
     void WireOutputZero();
+    void Remember(const std::string& command);
+    std::string OutputZeroText() const;
 
     std::string fBuffer;
     uint8_t fDirections = 0xFF;
@@ -71,6 +78,10 @@ private:
     // Serial channel configurations received over the whole run.
     int fChannelConfigsReceived = 0;
     TLoggerDecoder fLogger;
+    // The bit commands received ("dir:01", "set:01/00", "clear:01/00"),
+    // the last kHistory of them.
+    static constexpr size_t kHistory = 64;
+    std::deque<std::string> fHistory;
 };
 
 } // namespace orv::sim

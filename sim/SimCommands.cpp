@@ -181,6 +181,14 @@ std::string DoLogger(TSimulator& sim, const TArgs& a)
     return gpio->Logger().Command(a);
 }
 
+std::string DoGpio(TSimulator& sim, const TArgs& a)
+{
+    auto* gpio = sim.HasLink() ? dynamic_cast<TGpioLink*>(&sim.Link()) : nullptr;
+    if (!gpio)
+        return Error("the GPIO outputs are on a GPIO board (--link gpio)");
+    return gpio->Command(a);
+}
+
 std::string DoScale(TSimulator& sim, const TArgs& a, const std::string& rest)
 {
     if (!sim.Scale())
@@ -235,6 +243,7 @@ const TCommand kCommands[] = {
     {"probe", "probe QTY [gal|l] [ground|air] [green|white] | off | split on|off",
      [](TSimulator& s, const TArgs& a, const std::string&) { return DoProbe(s, a); }},
     {"logger", "logger [1..4|history|clear]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoLogger(s, a); }},
+    {"gpio", "gpio [history|clear]", [](TSimulator& s, const TArgs& a, const std::string&) { return DoGpio(s, a); }},
     {"scale", "scale [send NAME WEIGHT|line TEXT|crlf on|off|unplug|plug]",
      [](TSimulator& s, const TArgs& a, const std::string& r) { return DoScale(s, a, r); }},
     {"raw", "raw HEX", [](TSimulator& s, const TArgs&, const std::string& r) { return DoRaw(s, r); }},

@@ -2,6 +2,7 @@
 #include "device/ControllerLink.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace orv::test {
@@ -37,6 +38,11 @@ public:
     }
     void MarkPingFailed() override { ++pingFailures; }
     void SetChannelConfig(int channel, int code) override { channelConfigs.push_back({channel, code}); }
+    // A GPIO board when the kind says so: the bit commands as "dir:01",
+    // "set:01", "clear:01/00".
+    bool SetGpioDirections(uint8_t outputs) override { return Gpio("dir:" + Hex(outputs)); }
+    bool SetGpioBits(uint8_t bits) override { return Gpio("set:" + Hex(bits)); }
+    bool ClearGpioBits(uint8_t bits, uint8_t flag) override { return Gpio("clear:" + Hex(bits) + "/" + Hex(flag)); }
 
     // Codes of everything sent, in order.
     std::vector<int> Codes() const
@@ -55,6 +61,21 @@ public:
     std::vector<Sent> sent;
     std::deque<TCanRecord> received;
     std::vector<std::pair<int, int>> channelConfigs;
+    std::vector<std::string> gpio;
+
+private:
+    static std::string Hex(uint8_t v)
+    {
+        const char* digits = "0123456789ABCDEF";
+        return {digits[v >> 4], digits[v & 15]};
+    }
+    bool Gpio(const std::string& command)
+    {
+        if (kind != 0 && kind != 1)
+            return false;
+        gpio.push_back(command);
+        return true;
+    }
 };
 
 // A report from a board: code, board, data bytes D0..D7.

@@ -285,6 +285,28 @@ TEST(SimGate, GpioOutputZeroDrivenLowHoldsThePilotSwitch)
     ASSERT_EQ(port.Read(7), bytes({0xF9, 0x03, 0x02, 0xFE, 0x01, 0x00, 0x9F}));
     EXPECT_EQ(sim.Command("board 0 gpiopilot"), "OK board 0 gpiopilot off");
     EXPECT_TRUE(WaitForField(sim, "position", "505"));
+
+    // What a test reads of the outputs: the state and the commands in order.
+    EXPECT_EQ(sim.Command("gpio"), "OK gpio directions=0x01 outputs=0x01 output0=high commands=3");
+    EXPECT_EQ(sim.Command("gpio history"), "OK gpio history dir:01 clear:01/00 set:01/00");
+    port.Write(bytes({0xF9, 0x04, 0x02, 0xFF, 0x01, 0x00, 0x9F}));
+    ASSERT_EQ(port.Read(7), bytes({0xF9, 0x04, 0x02, 0xFF, 0x00, 0x00, 0x9F}));
+    EXPECT_EQ(sim.Command("gpio"), "OK gpio directions=0x01 outputs=0x00 output0=low commands=4");
+    // Turned back into an input, output 0 no longer holds the switch.
+    port.Write(bytes({0xF9, 0x02, 0x01, 0xFC, 0x00, 0x9F}));
+    ASSERT_EQ(port.Read(6), bytes({0xF9, 0x02, 0x01, 0xFC, 0x00, 0x9F}));
+    EXPECT_EQ(sim.Command("gpio"), "OK gpio directions=0x00 outputs=0x00 output0=input commands=5");
+    EXPECT_EQ(sim.Command("board 0 gpiopilot"), "OK board 0 gpiopilot off");
+    EXPECT_EQ(sim.Command("gpio clear"), "OK gpio history cleared");
+    EXPECT_EQ(sim.Command("gpio history"), "OK gpio history none");
+    EXPECT_EQ(sim.Command("gpio nonsense"), "ERROR usage: gpio [history|clear]");
+}
+
+TEST(SimGate, TheGpioCommandNeedsAGpioBoard)
+{
+    SimProcess sim({"--link", "usbcan"});
+    ASSERT_TRUE(sim.Ready()) << sim.StartError();
+    EXPECT_EQ(sim.Command("gpio"), "ERROR the GPIO outputs are on a GPIO board (--link gpio)");
 }
 
 struct RoundTrip {
