@@ -123,6 +123,10 @@ TEST(CycleTestWindow, GateExerciseDrivesOutput0AndLeavingReleasesIt)
     Click(form, "bsButtonRampMin");
     EXPECT_EQ("Gate Ramp Min Time (sec): 1", Text(form, "bsButtonRampMin"));
 
+    // Making the gate active unchecks the GPIO box: the start-up's run
+    // events are done before the exercise starts.
+    ASSERT_TRUE(w.ServeUntil([&] { return !form.Timer("TimerRunEvent")->isActive(); }, 10000));
+
     // Run Tests: the exercise starts with an open phase, the count at 0.
     TouchTab(sheets, ctRunTests);
     ASSERT_EQ("OK gpio history cleared", Gpio(w, "clear"));
