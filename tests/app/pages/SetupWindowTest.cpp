@@ -153,6 +153,7 @@ TEST(SetupWindow, MaxMinOpeningsFindsTheStopsOfTheGateAndAcceptStoresThem)
     EXPECT_LE(maximum, 928) << result;
     EXPECT_EQ(QColor(Qt::green), MaxMinColour(form));
     EXPECT_FALSE(Find<QPushButton>(form, "bsButtonTestAndSetMaxAndMinOpenings")->isEnabled());
+    SaveScreenshot(w, "setup-max-min-openings");
     // Until accepted the board keeps its maximum and sealed position.
     EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "max") == 900 && SimField(w, 0, "min") == 100; }, 5000))
         << SimField(w, 0, "max") << " " << SimField(w, 0, "min");

@@ -116,6 +116,18 @@ inline int SimField(WindowWithSim& w, int board, const std::string& field)
     return at == std::string::npos || answer.rfind("OK", 0) != 0 ? -1 : std::atoi(answer.c_str() + at + 1);
 }
 
+// The window as the installer sees it now, as "<name>.png" in the folder
+// that ORVANE_TEST_SCREENSHOTS names (nothing when it names none): the
+// README's pictures of results come from the tests that reach them.
+inline void SaveScreenshot(WindowWithSim& w, const char* name)
+{
+    const char* folder = std::getenv("ORVANE_TEST_SCREENSHOTS");
+    if (!folder || !*folder)
+        return;
+    QApplication::processEvents();
+    w.Form().grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromUtf8(name) + ".png");
+}
+
 // Nominal, with the given page shown.
 inline bool ReachPage(WindowWithSim& w, int page, int timeoutMs = 40000)
 {
