@@ -2,6 +2,7 @@
 
 #include "device/DeviceModel.h"
 #include "setup/SetupHost.h"
+#include "ui/CockpitStyle.h"
 #include "ui/PageTable.h"
 
 #include "ui_PageConfiguration.h"
@@ -165,12 +166,8 @@ void TCalibrationPages::PrepareTestCalPoint()
 {
     QTextEdit* box = fPages.testCalPoint.bsRichEditCalPointMessages;
     box->clear();
-    QPalette palette = box->palette();
     const uint32_t bgr = kSetupYellow;
-    palette.setColor(QPalette::Base, QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
-    palette.setColor(QPalette::Text, Qt::black);
-    box->setPalette(palette);
-    box->setAutoFillBackground(true);
+    SetGroundColour(box, QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)));
     QStringList lines;
     for (const std::string& line : TestCalPointInstructions())
         lines << QString::fromStdString(line);

@@ -1,6 +1,7 @@
 #include "setup/OpeningPages.h"
 
 #include "setup/OpeningPlot.h"
+#include "ui/CockpitStyle.h"
 #include "ui/PageTable.h"
 #include "ui/UnitFormat.h"
 
@@ -97,10 +98,7 @@ void TOpeningPages::ShowCalibration()
     cal.LabelPredictedOpeningValue->setText(QString::fromStdString(predicted));
     cal.LabelOpeningCalStatus->setText(QString::fromStdString(v.status));
     cal.bsButtonAcceptPrediction->setEnabled(v.acceptEnabled);
-    QPalette palette = cal.EditActualOpeningInches->palette();
-    palette.setColor(QPalette::Base, v.actualRefused ? QColor(Qt::yellow) : QColor(Qt::white));
-    palette.setColor(QPalette::Text, Qt::black);
-    cal.EditActualOpeningInches->setPalette(palette);
+    SetGroundColour(cal.EditActualOpeningInches, v.actualRefused ? QColor(Qt::yellow) : QColor(Qt::white));
 
     std::vector<TOpeningPlot::TPoint> points;
     for (const auto& p : fCalibration.Table())

@@ -1,6 +1,7 @@
 #include "setup/SetupPages.h"
 
 #include "device/DeviceModel.h"
+#include "ui/CockpitStyle.h"
 #include "ui/PageTable.h"
 
 #include "ui_PageAlignPositionSensor.h"
@@ -58,11 +59,7 @@ void TSetupPages::ShowMaxMin()
     for (const auto& line : v.lines)
         lines << QString::fromStdString(line);
     p.bsRichEditMaxMin->setPlainText(lines.join(QLatin1Char('\n')));
-    QPalette palette = p.bsRichEditMaxMin->palette();
-    palette.setColor(QPalette::Base, BoxColour(v.colour));
-    palette.setColor(QPalette::Text, Qt::black);
-    p.bsRichEditMaxMin->setPalette(palette);
-    p.bsRichEditMaxMin->setAutoFillBackground(true);
+    SetGroundColour(p.bsRichEditMaxMin, BoxColour(v.colour));
     p.bsButtonTestAndSetMaxAndMinOpenings->setEnabled(v.startEnabled);
     p.bsButtonAcceptMaxMinOpenings->setVisible(v.acceptVisible);
     p.bsButtonCancelAutoMaxMin->setEnabled(v.cancelEnabled);

@@ -73,3 +73,24 @@ void MarkCockpitRoles(QWidget* page)
 }
 
 } // namespace orv
+
+namespace orv {
+
+void SetGroundColour(QWidget* widget, const QColor& colour)
+{
+    if (!widget)
+        return;
+    const QString sheet = colour.isValid()
+                              ? QStringLiteral("background-color: %1; color: #000000;").arg(colour.name())
+                              : QString();
+    widget->setProperty("groundColour", colour);
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
+QColor GroundColour(const QWidget* widget)
+{
+    return widget ? widget->property("groundColour").value<QColor>() : QColor();
+}
+
+} // namespace orv

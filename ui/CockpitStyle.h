@@ -29,3 +29,18 @@ QString CockpitStyleSheet(const TScreenLayout& layout);
 void MarkCockpitRoles(QWidget* page);
 
 } // namespace orv
+
+#include <QColor>
+
+namespace orv {
+
+// Colours the ground of a box or an edit to say something (a result, a
+// refused value, a setting that differs). The cockpit's style sheet paints
+// every edit's ground, so a palette alone never shows: the colour goes into
+// the widget's own sheet, and only when it changes (a sheet set again
+// re-polishes the widget). An invalid colour gives the cockpit's ground back.
+void SetGroundColour(QWidget* widget, const QColor& colour);
+// The colour last given, invalid for the cockpit's ground.
+QColor GroundColour(const QWidget* widget);
+
+} // namespace orv

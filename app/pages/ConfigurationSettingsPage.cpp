@@ -1,5 +1,6 @@
 #include "app/pages/ConfigurationSettingsPage.h"
 
+#include "ui/CockpitStyle.h"
 #include "ui_PageConfiguration.h"
 
 #include <QApplication>
@@ -50,7 +51,6 @@ TConfigurationSettingsPage::TConfigurationSettingsPage(Ui::PageConfiguration& ui
     fRows[cskDryZeroOpening] = {fUi.bsLabelDryZeroValue, fUi.EditDryZeroValue, fUi.LabelReadDryZeroValue};
     fRows[cskPwmFrequency] = {fUi.bsLabelPWMFrequency, fUi.EditPWMFrequency, fUi.LabelReadPWMFrequency};
     fRows[cskPwmProportion] = {fUi.bsLabelPWMProportion, fUi.EditPWMProportion, fUi.LabelReadPWMProportion};
-    fNormalPalette = fUi.EditProportionalCurrent->palette();
 
     if (!fMessage) {
         QWidget* parent = fUi.bsGroupBoxControllerSettings;
@@ -196,11 +196,10 @@ void TConfigurationSettingsPage::ShowSettingControl(int key, bool visible)
 
 void TConfigurationSettingsPage::ClearSettingMarks()
 {
-    // Every status report clears the marks before it sets the new ones: a
-    // palette set on an edit that already has it still restyles the widget.
+    // Every status report clears the marks before it sets the new ones; only
+    // a change restyles an edit.
     for (const TRow& row : fRows)
-        if (row.edit && row.edit->palette().color(QPalette::Base) != fNormalPalette.color(QPalette::Base))
-            row.edit->setPalette(fNormalPalette);
+        SetGroundColour(row.edit, QColor());
     SetPanelFocused(false);
 }
 
@@ -211,9 +210,7 @@ void TConfigurationSettingsPage::MarkSetting(int key)
         return;
     }
     if (QLineEdit* edit = Edit(key)) {
-        QPalette p = fNormalPalette;
-        p.setColor(QPalette::Base, kMarkColour);
-        edit->setPalette(p);
+        SetGroundColour(edit, kMarkColour);
     }
 }
 
@@ -222,7 +219,7 @@ bool TConfigurationSettingsPage::Marked(int key) const
     if (key == cskPwmEnabled || key == cskMaxSolenoids)
         return PanelFocused();
     const QLineEdit* edit = Edit(key);
-    return edit && edit->palette().color(QPalette::Base) == kMarkColour;
+    return edit && GroundColour(edit) == kMarkColour;
 }
 
 void TConfigurationSettingsPage::SetPanelFocused(bool on)

@@ -83,7 +83,6 @@ private:
     TControllerSettings& fSettings;
     MessageFunction fMessage;
     std::array<TRow, kSettingKeyCount> fRows{};
-    QPalette fNormalPalette;
     NumericEntry fEntry;
     bool fSaving = false;
     QObject fContext; // owns the connections

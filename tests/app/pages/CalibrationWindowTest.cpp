@@ -264,7 +264,7 @@ TEST(CalibrationWindow, StartCalCurveClosesTheGateAndSetsUpTheNewCurve)
                                         "When you are ready to test this calibration set point,  \n"))
             << instructions;
         EXPECT_NE(std::string::npos, instructions.find("\n \"Start Calibration Test Dump\" button again."));
-        EXPECT_EQ(QColor(Qt::yellow), box->palette().color(QPalette::Base));
+        EXPECT_EQ(QColor(Qt::yellow), test::RenderedGround(box));
         EXPECT_FALSE(Find<QPushButton>(form, "bsButtonAcceptCalibrationPoint")->isEnabled());
         TouchTab(form, pgStartCalCurve);
         EXPECT_EQ("62.5%", maxGauge->text().toStdString());

@@ -215,10 +215,10 @@ TEST(GateTablesWindow, ABadReadingIsMarkedYellowAndLeavingThePageStoresNothing)
     edit->setFocus();
     QTest::keyClicks(edit, "-3");
     Click(form, "bsButtonChangePrediction");
-    EXPECT_EQ(QColor(Qt::yellow), edit->palette().color(QPalette::Base));
+    EXPECT_EQ(QColor(Qt::yellow), test::RenderedGround(edit));
     EXPECT_EQ(predicted, Text(form, "LabelPredictedOpeningValue"));
     QTest::keyClick(edit, Qt::Key_Backspace);
-    EXPECT_EQ(QColor(Qt::white), edit->palette().color(QPalette::Base));
+    EXPECT_EQ(QColor(Qt::white), test::RenderedGround(edit));
 
     EnterActual(w, 12.5);
     Click(form, "bsButtonAcceptPrediction");

@@ -97,7 +97,7 @@ std::string MaxMinText(TFormCanComport& form)
 
 QColor MaxMinColour(TFormCanComport& form)
 {
-    return Find<QTextEdit>(form, "bsRichEditMaxMin")->palette().color(QPalette::Base);
+    return test::RenderedGround(Find<QTextEdit>(form, "bsRichEditMaxMin"));
 }
 
 // The minimum and maximum the test reports; -1 when the line is not there.

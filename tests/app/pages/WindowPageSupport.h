@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -114,6 +116,15 @@ inline int SimField(WindowWithSim& w, int board, const std::string& field)
     const std::string answer = w.Sim().Command("board " + std::to_string(board) + " " + field);
     const size_t at = answer.rfind(' ');
     return at == std::string::npos || answer.rfind("OK", 0) != 0 ? -1 : std::atoi(answer.c_str() + at + 1);
+}
+
+// The ground colour a box or an edit is drawn with, as the installer sees
+// it: read from the drawn widget, left of any text (the cockpit's style
+// sheet paints grounds, so a palette alone would not show).
+inline QColor RenderedGround(QWidget* widget)
+{
+    QApplication::processEvents();
+    return widget->grab().toImage().pixelColor(4, widget->height() / 2);
 }
 
 // The window as the installer sees it now, as "<name>.png" in the folder
