@@ -335,6 +335,7 @@ TEST(CalibrationWindow, TheDryClosedPositionIsRefusedBelowTheWetZeroOrStoredWith
     EXPECT_EQ("New Dry Closed Position: 111", label->text().toStdString());
     slider->setSliderDown(false);
     EXPECT_TRUE(w.ServeUntil([&] { return SimField(w, 0, "setpoint") == 150; }, 5000)) << SimField(w, 0, "setpoint");
+    test::SaveScreenshot(w, "setup-dry-zero");
     Click(form, "bsButtonAcceptDryClosedPosition");
     EXPECT_EQ(1u, answers.texts.size());
     EXPECT_EQ(pgMaxMinOpenings, form.PageControl()->currentIndex());

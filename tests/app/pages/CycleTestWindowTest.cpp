@@ -156,6 +156,7 @@ TEST(CycleTestWindow, GateExerciseDrivesOutput0AndLeavingReleasesIt)
         EXPECT_LE(held, kMaximum) << t;
     }
     ASSERT_TRUE(w.ServeUntil([&] { return w.SimSetPoint(0) == form.DeviceModel()->CommandedPosition(0); }, 5000));
+    test::SaveScreenshot(w, "setup-cycle-test");
 
     // The phase over, output 0 is released for a closed second.
     ASSERT_TRUE(Step(w, clock, 1));

@@ -165,6 +165,8 @@ TEST(GateTablesWindow, TheOpeningCalibrationStoresWhatTheRulerReadAtEachPoint)
         EnterActual(w, cm);
         EXPECT_TRUE(ShowsCm(form, "LabelPredictedOpeningValue", cm)) << percent << " %: " << cm << " cm shown as "
                                                                      << Text(form, "LabelPredictedOpeningValue");
+        if (percent == 30)
+            test::SaveScreenshot(w, "setup-opening-distance");
         Click(form, "bsButtonAcceptPrediction");
     }
     EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
@@ -286,6 +288,7 @@ TEST(GateTablesWindow, TheDialMatchedToTheGateIsSavedWithFiveEntriesAndReadAtOnc
     }
     EXPECT_EQ((std::vector<int>{10, 30, 50, 70, 90}),
         (std::vector<int>{matched[0].dial, matched[1].dial, matched[2].dial, matched[3].dial, matched[4].dial}));
+    test::SaveScreenshot(w, "setup-match-dial");
     Click(form, "bsButtonSaveDialChanges");
     EXPECT_EQ(1u, answers.texts.size());
     EXPECT_EQ(pgSelectPrimaryMode, form.PageControl()->currentIndex());
