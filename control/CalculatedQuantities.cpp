@@ -222,11 +222,6 @@ bool TCalculatedQuantities::SaveDigitalToPhysical(const TArrayOfXYPair& pairs, i
     return true;
 }
 
-bool TCalculatedQuantities::SetMaxOpening(int index, double cm)
-{
-    return fCalibration.SetMaxOpening(index, cm);
-}
-
 float TCalculatedQuantities::MaxLeakage() const
 {
     return fPreset ? fPreset->MaxLeakage() : 2.0f;

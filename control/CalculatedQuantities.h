@@ -90,7 +90,6 @@ public:
     float OpeningDistance() const { return fOpeningDistance; } // m
 
     bool SaveDigitalToPhysical(const TArrayOfXYPair& pairs, int referenceIndex);
-    bool SetMaxOpening(int index, double cm);
     float MaxPhysicalOpening() const { return fCalibration.MaxPhysicalOpening(); }
     const TGateCalibration& Calibration() const { return fCalibration; }
     TGateCalibration& Calibration() { return fCalibration; }

@@ -123,15 +123,4 @@ bool TGateCalibration::SaveDigitalToPhysical(const TArrayOfXYPair& pairs, int re
     return true;
 }
 
-bool TGateCalibration::SetMaxOpening(int index, double cm)
-{
-    if (!(std::fabs(cm - fMaxPhysicalOpening * 100.0) > 0.01))
-        return false;
-    fMaxPhysicalOpening = static_cast<float>(cm / 100);
-    TMemIniFile file(DigitalFile());
-    file.WriteFloat("CONSTANTS", Format("MAX_OPENING_%d", index), Centimetres(file) ? cm : cm / 2.54);
-    file.UpdateFile();
-    return true;
-}
-
 } // namespace orv

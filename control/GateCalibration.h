@@ -29,10 +29,6 @@ public:
     // when that opening is not positive.
     bool SaveDigitalToPhysical(const TArrayOfXYPair& pairs, int referenceIndex);
 
-    // Stores a new maximum opening (cm) for a table index when it differs by
-    // more than 0.01 cm from the present one. True when it was written.
-    bool SetMaxOpening(int index, double cm);
-
     float MaxPhysicalOpening() const { return fMaxPhysicalOpening; } // m
     void SetMaxPhysicalOpening(float metres) { fMaxPhysicalOpening = metres; }
 

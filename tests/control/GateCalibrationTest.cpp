@@ -128,18 +128,5 @@ TEST(GateCalibrationTest, ACurveWithoutAPositiveFullOpeningIsRefused)
     EXPECT_FLOAT_EQ(c.MaxPhysicalOpening(), 0.1f);
 }
 
-TEST(GateCalibrationTest, SetMaxOpeningWritesOnlyARealChange)
-{
-    test::TempDir dir;
-    dir.Write("RelativeDigitalToPhysical.ini", "[CONSTANTS]\nLENGTH UNITS=0\nMAX_OPENING_1=4\n");
-    TGateCalibration c(dir.Path(), 1);
-    c.LoadDigitalToPhysical(); // 4 in = 10.16 cm
-    EXPECT_FALSE(c.SetMaxOpening(1, 10.165));
-    EXPECT_TRUE(c.SetMaxOpening(1, 12.7));
-    EXPECT_FLOAT_EQ(c.MaxPhysicalOpening(), 0.127f);
-    TMemIniFile file(dir.File("RelativeDigitalToPhysical.ini"));
-    EXPECT_NEAR(file.ReadFloat("CONSTANTS", "MAX_OPENING_1", 0), 5, 1e-9); // 12.7 cm in inches
-}
-
 } // namespace
 } // namespace orv
