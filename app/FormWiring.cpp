@@ -155,8 +155,10 @@ void TFormCanComport::CreateSetupPages()
     host.storeSettings = [this](int board, const std::function<void(int, int&)>& change) {
         fSettings->ChangeStoredSettings(board, change);
     };
+    host.reloadSettings = [this](int board) { fSettings->ReloadAndApply(board); };
     fSetupPages = std::make_unique<TSetupPages>(
-        TSetupPages::TPageRefs{fPages.configuration, fPages.maxMinOpenings, fPages.alignPositionSensor}, host,
+        TSetupPages::TPageRefs{fPages.configuration, fPages.maxMinOpenings, fPages.alignPositionSensor, fPages.tunePWM},
+        host,
         [this](int page) { ShowPage(page); });
     fGatePositionPages = std::make_unique<TGatePositionPages>(
         TGatePositionPages::TPageRefs{fPages.maxMinOpenings, fPages.dryZero, fPages.alignPositionSensor}, host,

@@ -98,6 +98,9 @@ public:
     // The rest of SaveConfigChanges once the edits were taken: store, load
     // again, apply and show the read-backs of the displayed board.
     void SaveDisplayedBoard();
+    // The board's stored settings loaded again, applied and its read-backs
+    // shown: what undoes a procedure's temporary settings.
+    void ReloadAndApply(int board);
     // A set-up procedure's results: `change` may alter each value the mode
     // uses; the board takes them (sealed position, dry zero), they are kept
     // in its settings section and the page shows them. Nothing is sent.

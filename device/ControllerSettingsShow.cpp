@@ -206,12 +206,20 @@ void TControllerSettings::ChangeStoredSettings(int board, const std::function<vo
 
 void TControllerSettings::SaveDisplayedBoard()
 {
-    const int board = fDisplayedBoard;
-    StoreControllerSettings(board, board);
+    StoreControllerSettings(fDisplayedBoard, fDisplayedBoard);
+    ReloadAndApply(fDisplayedBoard);
+}
+
+void TControllerSettings::ReloadAndApply(int board)
+{
+    if (!Valid(board))
+        return;
     LoadControllerSettings(board);
     fMatch[board] = false;
     ApplyControllerSettings(board);
-    ShowControllerReadback(board);
+    // The read-back labels belong to the displayed board.
+    if (board == fDisplayedBoard)
+        ShowControllerReadback(board);
 }
 
 } // namespace orv

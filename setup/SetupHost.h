@@ -33,6 +33,9 @@ struct TSetupHost {
     // settings section of the current mode, and the configuration page shows them.
     std::function<int(int board, int key)> setting;
     std::function<void(int board, const std::function<void(int key, int& value)>& change)> storeSettings;
+    // The board's stored settings loaded again, applied to it (what differs
+    // is sent, then the reports are awaited) and shown again.
+    std::function<void(int board)> reloadSettings;
 };
 
 // Marks a procedure as running for its scope: a second start is refused,

@@ -26,7 +26,7 @@ QColor BoxColour(uint32_t bgr)
 
 TSetupPages::TSetupPages(TPageRefs pages, TSetupHost host, std::function<void(int page)> showPage)
     : fPages(pages), fHost(std::move(host)), fShowPage(std::move(showPage)), fMaxMin(fHost, pgMaxMinOpenings),
-      fReZero(fHost, pgAlignPositionSensor)
+      fReZero(fHost, pgAlignPositionSensor), fTunePwm(pages.tunePwm, fHost, pgTunePWM)
 {
     fMaxMin.SetViewChanged([this] { ShowMaxMin(); });
     fMaxMin.SetLeave([this] { fShowPage(pgConfiguration); });

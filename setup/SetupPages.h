@@ -2,6 +2,7 @@
 #include "setup/MaxMinOpenings.h"
 #include "setup/ReZero.h"
 #include "setup/SetupHost.h"
+#include "setup/TunePwmPage.h"
 
 #include <QObject>
 
@@ -12,6 +13,7 @@ namespace Ui {
 class PageAlignPositionSensor;
 class PageConfiguration;
 class PageMaxMinOpenings;
+class PageTunePWM;
 } // namespace Ui
 
 namespace orv {
@@ -24,6 +26,7 @@ public:
         Ui::PageConfiguration& configuration;
         Ui::PageMaxMinOpenings& maxMin;
         Ui::PageAlignPositionSensor& alignSensor;
+        Ui::PageTunePWM& tunePwm;
     };
 
     // `showPage` shows a page (the procedure pages are reached only this way).
@@ -31,8 +34,9 @@ public:
 
     TMaxMinOpenings& MaxMin() { return fMaxMin; }
     TReZero& ReZero() { return fReZero; }
+    TTunePwm& TunePwm() { return fTunePwm.Procedure(); }
     // True while any procedure owns the gate.
-    bool Running() const { return fMaxMin.Running() || fReZero.Running(); }
+    bool Running() const { return fMaxMin.Running() || fReZero.Running() || fTunePwm.Running(); }
 
     // "Pulse" on the alignment page: a quick open and close of board 0.
     void Pulse();
@@ -49,6 +53,7 @@ private:
     std::function<void(int)> fShowPage;
     TMaxMinOpenings fMaxMin;
     TReZero fReZero;
+    TTunePwmPage fTunePwm;
     QObject fContext;  // owns the connections
 };
 
