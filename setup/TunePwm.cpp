@@ -240,6 +240,12 @@ bool TTunePwm::Trial(int proportion, int start, int step)
 {
     TDeviceModel& model = *fModel;
     const int board = fBoard;
+    // The gate is held where it stands first: after a proportion too weak to
+    // reach its edge the last command still lies ahead of it, and the
+    // positioning proportion would drive it on while the next reference is
+    // read.
+    model.setPos(board, model.Position(board));
+    model.SendControl(board);
     // The gate is brought to the start with a middling proportion.
     model.SetPwmProportionValue(board, kPositioningProportion);
     model.SendPwmParameters(board, kItemProportion);

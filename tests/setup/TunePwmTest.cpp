@@ -303,7 +303,7 @@ TEST(TunePwm, ACoarseRunFindsTheFirstProportionInTimeAndTriesAroundIt)
 TEST(TunePwm, TheTrialsRunWithTheTestDeadbandsFromTheStartPosition)
 {
     ValveBench b;
-    b.position = 800;
+    b.position = b.setPoint = 800;
     TTunePwm t(b.host, kPage);
     t.SetForward(true);
     t.SetSmallStep(true);
@@ -326,6 +326,31 @@ TEST(TunePwm, TheTrialsRunWithTheTestDeadbandsFromTheStartPosition)
     EXPECT_EQ(366 + 50 + 60, setPoints[2]);
     // Each trial sets 50 for the move to the start, then the one tried.
     EXPECT_EQ(std::vector<int>({50, 60, 50, 61, 50}), b.ProportionsSent());
+}
+
+// A stalled valve leaves the gate short of its command; the next trial
+// holds it there rather than let the positioning proportion drive it on, so
+// the next step starts from where the gate stood.
+TEST(TunePwm, AStalledTrialDoesNotLeaveTheGateDrivingOn)
+{
+    ValveBench b;
+    b.position = b.setPoint = 200;
+    TTunePwm t(b.host, kPage);
+    t.SetForward(true);
+    std::vector<int> setPoints;
+    b.duringWait = [&](int64_t) {
+        if (setPoints.empty() || setPoints.back() != b.setPoint)
+            setPoints.push_back(b.setPoint);
+    };
+    t.Start("30", "31", "100");
+    // Brought up to the start (306 - 60), stepped with 30 (no move), held,
+    // stepped with 35 from the same place.
+    EXPECT_EQ(std::vector<int>({200, 306, 406, 246, 406}),
+        std::vector<int>(setPoints.begin(), setPoints.begin() + std::min<size_t>(5, setPoints.size())));
+    const auto trials = TrialLines(t.Lines());
+    ASSERT_GE(trials.size(), 2u);
+    EXPECT_EQ(35, trials[1].proportion);
+    EXPECT_EQ(0, trials[1].overshoot);
 }
 
 TEST(TunePwm, BadInputStopsTheRunBeforeTheBoardIsTouched)
