@@ -208,6 +208,7 @@ TEST(TunePwmWindow, FindsTheFirstProportionThatArrivesAndKeepsTheBoardsOwnSettin
         EXPECT_LT(trials[i].time, 1000) << trials[i].proportion;
         EXPECT_GE(trials[i].overshoot, 0) << trials[i].proportion;
     }
+    test::SaveScreenshot(w, "setup-tune-pwm");
 
     ExpectOwnSettings(w);
 }
