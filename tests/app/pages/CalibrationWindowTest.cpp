@@ -25,6 +25,8 @@ namespace {
 
 using test::Click;
 using test::Find;
+using test::MessageAnswers;
+using test::TouchTab;
 using test::SimField;
 
 constexpr const char* kSettings = "LastSelectedPreset.ini";
@@ -40,36 +42,6 @@ std::vector<std::string> Gate(std::vector<std::string> more = {})
 // opening search to cross the travel inside one settling wait.
 const std::vector<std::string> kArmedFastGate{"--run", "board 0 armed on", "--run", "board 0 cancontrol on", "--run",
     "board 0 pilot on", "--gate-speed", "2000"};
-
-// Answers every message box with OK and keeps the texts.
-class MessageAnswers {
-public:
-    MessageAnswers()
-    {
-        fTimer.setInterval(20);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            texts.push_back(box->text().toStdString());
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->accept();
-        });
-        fTimer.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QTimer fTimer;
-};
-
-void TouchTab(TFormCanComport& form, int page)
-{
-    QTabBar* bar = form.PageControl()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
-}
 
 // From the run page to the service pages and the page given.
 bool OpenServicePage(test::WindowWithSim& w, int runPage, const char* changeSettings, int page)

@@ -20,19 +20,13 @@ namespace {
 using test::AnswerEntry;
 using test::Click;
 using test::Find;
+using test::TouchTab;
 using test::SimField;
 using test::TEntrySeen;
 
 std::vector<std::string> Gate(int boards)
 {
     return {"--link", "usbcan", "--port", "2", "--boards", std::to_string(boards), "--status-rate", "10"};
-}
-
-// The pilot touches a tab of the page control.
-void TouchTab(TFormCanComport& form, int page)
-{
-    QTabBar* bar = form.PageControl()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
 }
 
 // From the run page to the service pages, then to "Configuration".

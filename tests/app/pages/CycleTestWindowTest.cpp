@@ -23,6 +23,7 @@ namespace {
 
 using test::Click;
 using test::Find;
+using test::TouchTab;
 
 // One board behind a GPIO board at port 2, armed on automatic; the factory
 // configuration seals at 100 and opens at most to 900.
@@ -34,12 +35,6 @@ std::vector<std::string> GpioGate()
 
 constexpr int kSealed = 100;
 constexpr int kMaximum = 900;
-
-void TouchTab(QTabWidget* tabs, int index)
-{
-    QTabBar* bar = tabs->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
-}
 
 enum { ctInstructions, ctSettings, ctTolerances, ctRunTests };
 

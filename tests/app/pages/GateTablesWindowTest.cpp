@@ -24,6 +24,8 @@ namespace {
 
 using test::Click;
 using test::Find;
+using test::MessageAnswers;
+using test::TouchTab;
 using test::SimField;
 
 // A single board on the adapter, armed on automatic with the gate button
@@ -36,36 +38,6 @@ std::vector<std::string> Gate(std::vector<std::string> more = {})
         "board 0 pilot on"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-// Answers every message box the window puts up and keeps the texts.
-class MessageAnswers {
-public:
-    MessageAnswers()
-    {
-        fTimer.setInterval(20);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            texts.push_back(box->text().toStdString());
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->accept();
-        });
-        fTimer.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QTimer fTimer;
-};
-
-void TouchTab(TFormCanComport& form, int page)
-{
-    QTabBar* bar = form.PageControl()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
 }
 
 // From the dry run page to the service pages, once the board has its

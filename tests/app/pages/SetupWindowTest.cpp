@@ -22,6 +22,8 @@ namespace {
 
 using test::Click;
 using test::Find;
+using test::MessageAnswers;
+using test::TouchTab;
 using test::SimField;
 
 constexpr const char* kSettings = "LastSelectedPreset.ini";
@@ -39,37 +41,6 @@ std::vector<std::string> Gate(const std::string& travel, std::vector<std::string
 // Fast enough to cross the whole travel well inside one 2 s settling wait
 // of the opening search, however loaded the machine.
 const std::vector<std::string> kFastGate{"--gate-speed", "2000"};
-
-// Answers every message box the window puts up: OK where it is offered, and
-// keeps the texts.
-class MessageAnswers {
-public:
-    MessageAnswers()
-    {
-        fTimer.setInterval(20);
-        QObject::connect(&fTimer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            texts.push_back(box->text().toStdString());
-            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                ok->click();
-            else
-                box->accept();
-        });
-        fTimer.start();
-    }
-    std::vector<std::string> texts;
-
-private:
-    QTimer fTimer;
-};
-
-void TouchTab(TFormCanComport& form, int page)
-{
-    QTabBar* bar = form.PageControl()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
-}
 
 // From the dry run page to the service pages and the page given.
 bool OpenServicePage(test::WindowWithSim& w, int page)

@@ -22,6 +22,7 @@ namespace {
 
 using test::Click;
 using test::Find;
+using test::TouchTab;
 using test::SimField;
 
 // A single board on the adapter, armed on automatic with the gate button
@@ -34,12 +35,6 @@ std::vector<std::string> StallingGate()
     return {"--link", "usbcan", "--port", "2", "--status-rate", "10", "--travel", "30..930", "--gate-speed", "1000",
         "--coast-ms", "50", "--stall-proportion", "30", "--run", "board 0 armed on", "--run",
         "board 0 cancontrol on", "--run", "board 0 pilot on"};
-}
-
-void TouchTab(TFormCanComport& form, int page)
-{
-    QTabBar* bar = form.PageControl()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(page).center());
 }
 
 // From the dry run page to the service pages and "Tune PWM".

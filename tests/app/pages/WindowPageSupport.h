@@ -12,8 +12,10 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,42 @@ inline int SimField(WindowWithSim& w, int board, const std::string& field)
     const std::string answer = w.Sim().Command("board " + std::to_string(board) + " " + field);
     const size_t at = answer.rfind(' ');
     return at == std::string::npos || answer.rfind("OK", 0) != 0 ? -1 : std::atoi(answer.c_str() + at + 1);
+}
+
+// Answers every message box the window puts up: OK where it is offered,
+// and keeps the texts.
+class MessageAnswers {
+public:
+    MessageAnswers()
+    {
+        fTimer.setInterval(20);
+        QObject::connect(&fTimer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts.push_back(box->text().toStdString());
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->accept();
+        });
+        fTimer.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer fTimer;
+};
+
+// A touch on a tab: of a page's own tab widget, or of the window's pages.
+inline void TouchTab(QTabWidget* tabs, int index)
+{
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+}
+inline void TouchTab(TFormCanComport& form, int page)
+{
+    TouchTab(form.PageControl(), page);
 }
 
 // The ground colour a box or an edit is drawn with, as the installer sees
