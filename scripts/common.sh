@@ -41,9 +41,11 @@ orvane_build() {
 
 # A second build with AddressSanitizer and UndefinedBehaviorSanitizer, of the
 # tests of the window, its start-up and its recovery (the waits that serve
-# the window while a button frees what they use), and the port search.
+# the window while a button frees what they use), the set-up procedures
+# whose waits a page change, RETRY or shutdown ends, and the port search.
 ORVANE_SANITIZE_BUILD="${ORVANE_SANITIZE_BUILD:-$ORVANE_BUILD/asan}"
-ORVANE_SANITIZE_TARGETS=(app_tests recovery_window_tests recovery_app_tests device_search_tests orvane)
+ORVANE_SANITIZE_TARGETS=(app_tests recovery_window_tests recovery_app_tests setup_window_tests tunepwm_window_tests
+  cycle_window_tests device_search_tests orvane)
 
 orvane_build_sanitized() {
   # Unoptimised: it compiles fastest, and the tests wait on the simulator
