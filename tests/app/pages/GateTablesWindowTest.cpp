@@ -239,11 +239,19 @@ TEST(GateTablesWindow, TheDialMatchedToTheGateIsSavedWithFiveEntriesAndReadAtOnc
         TCalculatedQuantities* q = form.Modes()->Quantities();
         ASSERT_NE(nullptr, q);
         double expectedCm = -1;
+        // The device model takes a new position once the gate has moved more
+        // than two counts from the last it took, so the label may show a
+        // position up to two counts from where the gate came to rest.
         const auto showsGate = [&] {
-            if (!q->SetOpeningFromDigital((SimField(w, 0, "sensor") - 150) * 100.0 / 750))
-                return false;
-            expectedCm = q->OpeningDistance() * 100;
-            return ShowsCm(form, "bsLabelCalculatedOpening", expectedCm);
+            const int sensor = SimField(w, 0, "sensor");
+            for (int at = sensor - 2; at <= sensor + 2; ++at) {
+                if (!q->SetOpeningFromDigital((at - 150) * 100.0 / 750))
+                    return false;
+                expectedCm = q->OpeningDistance() * 100;
+                if (ShowsCm(form, "bsLabelCalculatedOpening", expectedCm))
+                    return true;
+            }
+            return false;
         };
         ASSERT_TRUE(w.ServeUntil(showsGate, 10000))
             << Text(form, "bsLabelCalculatedOpening") << " for " << expectedCm << " at " << w.Sim().Command("status");
